@@ -1,0 +1,159 @@
+#include "Parameters.h"
+
+namespace tharn
+{
+namespace
+{
+juce::String withOneDecimal (float value)
+{
+    return juce::String (value, 1);
+}
+
+// Round to nearest with halves to even, as the value texts and the choice snapshot require.
+int roundHalfEven (float value)
+{
+    return static_cast<int> (std::nearbyint (value));
+}
+
+juce::String gainText (float value, int)
+{
+    return withOneDecimal (value) + " dB";
+}
+juce::String percentText (float value, int)
+{
+    return withOneDecimal (value) + " %";
+}
+juce::String millisecondsText (float value, int)
+{
+    return juce::String (roundHalfEven (value)) + " ms";
+}
+juce::String secondsText (float value, int)
+{
+    return withOneDecimal (value) + " s";
+}
+juce::String wholePercentText (float value, int)
+{
+    return juce::String (roundHalfEven (value)) + " %";
+}
+
+juce::String frequencyText (float value, int)
+{
+    if (value >= 1000.0f)
+        return withOneDecimal (value / 1000.0f) + " kHz";
+    return juce::String (roundHalfEven (value)) + " Hz";
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, const juce::String& name,
+                                                      juce::NormalisableRange<float> range,
+                                                      float defaultValue, const juce::String& label,
+                                                      std::function<juce::String (float, int)> toText)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID{id, 1}, name, range, defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (label).withStringFromValueFunction (
+            std::move (toText)));
+}
+
+float plainValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+} // namespace
+
+std::unique_ptr<juce::AudioParameterFloat> makeGain (const juce::String& id, const juce::String& name)
+{
+    return makeFloat (id, name, {-24.0f, 24.0f, 0.1f, 1.0f}, 0.0f, "dB", gainText);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makePercent (const juce::String& id, const juce::String& name,
+                                                        float defaultValue)
+{
+    return makeFloat (id, name, {0.0f, 100.0f, 0.1f, 1.0f}, defaultValue, "%", percentText);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (makeGain (ParamID::inputGain, "Input Gain"));
+    layout.add (makeGain (ParamID::outputGain, "Output Gain"));
+    layout.add (
+        makeFloat (ParamID::memory, "Memory", {50.0f, 4000.0f, 1.0f, 0.55f}, 550.0f, "ms", millisecondsText));
+    layout.add (makePercent (ParamID::confession, "Confession", 42.0f));
+    layout.add (makePercent (ParamID::burden, "Burden", 63.0f));
+    layout.add (makePercent (ParamID::tharn, "Tharn", 72.0f));
+    layout.add (
+        makeFloat (ParamID::shame, "Shame", {800.0f, 12000.0f, 1.0f, 0.42f}, 5200.0f, "Hz", frequencyText));
+    layout.add (makePercent (ParamID::spiral, "Spiral", 38.0f));
+    layout.add (makePercent (ParamID::erase, "Erase", 46.0f));
+    layout.add (makePercent (ParamID::punishment, "Punishment", 58.0f));
+    layout.add (makeFloat (ParamID::decay, "Decay", {0.2f, 20.0f, 0.01f, 0.45f}, 6.2f, "s", secondsText));
+    layout.add (makePercent (ParamID::collapse, "Collapse", 37.0f));
+    layout.add (makePercent (ParamID::mix, "Mix", 54.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID{ParamID::mode, 1}, "Mode",
+        juce::StringArray{"Confession", "Buried", "Aftermath", "Relapse", "The Weight", "Absolution"}, 2));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID{ParamID::oversample, 1}, "Oversample", juce::StringArray{"Off", "2x", "4x"}, 1));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamID::sync, 1}, "Sync", false));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamID::bypass, 1}, "Bypass", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParamID::theme, 1}, "Theme",
+                                                              juce::StringArray{"Dark", "Light"}, 0));
+    layout.add (
+        makeFloat (ParamID::uiSize, "UI Size", {75.0f, 150.0f, 25.0f, 1.0f}, 100.0f, "%", wholePercentText));
+    return layout;
+}
+
+ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters)
+{
+    const auto read = [&parameters] (const juce::String& id)
+    {
+        const auto* parameter = parameters.getParameter (id);
+        return parameter != nullptr ? plainValueOf (*parameter) : 0.0f;
+    };
+
+    ParameterSnapshot s;
+    s.inputGain = read (ParamID::inputGain);
+    s.outputGain = read (ParamID::outputGain);
+    s.memory = read (ParamID::memory);
+    s.confession = read (ParamID::confession);
+    s.burden = read (ParamID::burden);
+    s.tharn = read (ParamID::tharn);
+    s.shame = read (ParamID::shame);
+    s.spiral = read (ParamID::spiral);
+    s.erase = read (ParamID::erase);
+    s.punishment = read (ParamID::punishment);
+    s.decay = read (ParamID::decay);
+    s.collapse = read (ParamID::collapse);
+    s.mix = read (ParamID::mix);
+    s.mode = static_cast<TharnMode> (roundHalfEven (read (ParamID::mode)));
+    s.oversample = static_cast<OversampleMode> (roundHalfEven (read (ParamID::oversample)));
+    s.sync = read (ParamID::sync) > 0.5f;
+    s.bypass = read (ParamID::bypass) > 0.5f;
+    s.theme = roundHalfEven (read (ParamID::theme));
+    s.uiSize = read (ParamID::uiSize);
+    return s;
+}
+
+float getParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+{
+    const auto* parameter = parameters.getParameter (id);
+    return parameter != nullptr ? plainValueOf (*parameter) : 0.0f;
+}
+
+void setParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id,
+                             float value)
+{
+    auto* parameter = parameters.getParameter (id);
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised =
+        juce::jlimit (0.0f, 1.0f, parameter->getNormalisableRange().convertTo0to1 (value));
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+} // namespace tharn

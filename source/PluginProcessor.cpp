@@ -1,0 +1,357 @@
+#include "PluginProcessor.h"
+
+#include "dsp/DspPrimitives.h"
+
+namespace
+{
+// Processor smoother ramps, in seconds.
+constexpr double memoryRampSeconds = 0.16;
+constexpr double macroRampSeconds = 0.08;
+constexpr double feedbackRampSeconds = 0.05;
+constexpr double cutoffRampSeconds = 0.04;
+constexpr double decayRampSeconds = 0.16;
+constexpr double bypassRampSeconds = 0.025;
+
+constexpr float bypassTarget (const tharn::ParameterSnapshot& snapshot) noexcept
+{
+    return snapshot.bypass ? 0.0f : 1.0f;
+}
+} // namespace
+
+TharnMachineAudioProcessor::TharnMachineAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "PARAMETERS", tharn::createParameterLayout())
+{
+    for (auto& level : inputLevelDb)
+        level = tharn::dsp::MeterProcessor::floorDb;
+    for (auto& level : outputLevelDb)
+        level = tharn::dsp::MeterProcessor::floorDb;
+    for (auto& hold : inputClipHold)
+        hold = 0;
+    for (auto& hold : outputClipHold)
+        hold = 0;
+    for (auto& entry : waveRing)
+        entry.store (0.0f, std::memory_order_relaxed);
+}
+
+TharnMachineAudioProcessor::~TharnMachineAudioProcessor() = default;
+
+const juce::String TharnMachineAudioProcessor::getName() const
+{
+    return "The Tharn Device";
+}
+
+void TharnMachineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int numChannels = std::max (2, std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    const int capacity = std::max (1, std::max (samplesPerBlock, samplesPerBlock + samplesPerBlock / 4));
+
+    for (auto* scratch : {&dryBuffer, &wetBuffer})
+        if (scratch->getNumChannels() < numChannels || scratch->getNumSamples() < capacity)
+            scratch->setSize (numChannels, capacity, false, false, true);
+
+    meterProcessor.prepare (sampleRate);
+    for (auto& level : inputLevelDb)
+        level.exchange (tharn::dsp::MeterProcessor::floorDb);
+    for (auto& level : outputLevelDb)
+        level.exchange (tharn::dsp::MeterProcessor::floorDb);
+    for (auto& hold : inputClipHold)
+        hold.exchange (0);
+    for (auto& hold : outputClipHold)
+        hold.exchange (0);
+
+    using tharn::dsp::prepareSmoother;
+    prepareSmoother (memorySmoothed, sampleRate, memoryRampSeconds, memorySmoothed.getTargetValue());
+    prepareSmoother (reverseMixSmoothed, sampleRate, macroRampSeconds, reverseMixSmoothed.getTargetValue());
+    prepareSmoother (feedbackSmoothed, sampleRate, feedbackRampSeconds, feedbackSmoothed.getTargetValue());
+    prepareSmoother (shameCutoffSmoothed, sampleRate, cutoffRampSeconds,
+                     shameCutoffSmoothed.getTargetValue());
+    prepareSmoother (smearSmoothed, sampleRate, macroRampSeconds, smearSmoothed.getTargetValue());
+    prepareSmoother (scatterSmoothed, sampleRate, macroRampSeconds, scatterSmoothed.getTargetValue());
+    prepareSmoother (degradationSmoothed, sampleRate, macroRampSeconds, degradationSmoothed.getTargetValue());
+    prepareSmoother (chaosSmoothed, sampleRate, macroRampSeconds, chaosSmoothed.getTargetValue());
+    prepareSmoother (weightSmoothed, sampleRate, macroRampSeconds, weightSmoothed.getTargetValue());
+    prepareSmoother (chamberSmoothed, sampleRate, macroRampSeconds, chamberSmoothed.getTargetValue());
+    prepareSmoother (decaySmoothed, sampleRate, decayRampSeconds, decaySmoothed.getTargetValue());
+    prepareSmoother (bypassMixSmoothed, sampleRate, bypassRampSeconds, bypassMixSmoothed.getTargetValue());
+
+    snapSmoothersToParameters();
+}
+
+void TharnMachineAudioProcessor::snapSmoothersToParameters()
+{
+    const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
+    const auto targets = mapper.map (snapshot);
+
+    memorySmoothed.setCurrentAndTargetValue (snapshot.memory);
+    reverseMixSmoothed.setCurrentAndTargetValue (targets.reverseMix);
+    feedbackSmoothed.setCurrentAndTargetValue (targets.feedback);
+    shameCutoffSmoothed.setCurrentAndTargetValue (targets.shameCutoffHz);
+    smearSmoothed.setCurrentAndTargetValue (targets.smear);
+    scatterSmoothed.setCurrentAndTargetValue (targets.scatter);
+    degradationSmoothed.setCurrentAndTargetValue (targets.degradation);
+    chaosSmoothed.setCurrentAndTargetValue (targets.chaos);
+    weightSmoothed.setCurrentAndTargetValue (targets.weight);
+    chamberSmoothed.setCurrentAndTargetValue (targets.chamber);
+    decaySmoothed.setCurrentAndTargetValue (snapshot.decay);
+    bypassMixSmoothed.setCurrentAndTargetValue (bypassTarget (snapshot));
+}
+
+void TharnMachineAudioProcessor::releaseResources() {}
+
+int TharnMachineAudioProcessor::sliceCapacity() const noexcept
+{
+    return std::min (dryBuffer.getNumSamples(), wetBuffer.getNumSamples());
+}
+
+// Hosts may deliver blocks longer than announced. Those are processed in slices that fit the scratch
+// buffers, exactly as if the host had sent the slices as separate blocks.
+template <typename SliceFunction>
+static void forEachSlice (juce::AudioBuffer<float>& buffer, int capacity, SliceFunction&& processOneSlice)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples <= capacity)
+    {
+        processOneSlice (buffer);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (capacity, numSamples - start));
+        processOneSlice (slice);
+    }
+}
+
+void TharnMachineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int capacity = sliceCapacity();
+    if (capacity == 0)
+        return; // never prepared: leave the host's buffer as it came
+
+    forEachSlice (buffer, capacity, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
+}
+
+void TharnMachineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int capacity = sliceCapacity();
+    if (capacity == 0)
+        return;
+
+    forEachSlice (buffer, capacity,
+                  [this] (juce::AudioBuffer<float>& slice)
+                  {
+                      processSlice (slice);
+                      restoreDrySignal (slice);
+                  });
+}
+
+void TharnMachineAudioProcessor::restoreDrySignal (juce::AudioBuffer<float>& buffer)
+{
+    const int channels = std::min (buffer.getNumChannels(), dryBuffer.getNumChannels());
+    const int numSamples = std::min (buffer.getNumSamples(), dryBuffer.getNumSamples());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (dryBuffer.hasBeenCleared())
+            buffer.clear (ch, 0, numSamples);
+        else
+            buffer.copyFrom (ch, 0, dryBuffer, ch, 0, numSamples);
+    }
+    meterProcessor.process (buffer, outputLevelDb, outputClipHold);
+}
+
+void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
+{
+    const int inputs = getTotalNumInputChannels();
+    const int outputs = getTotalNumOutputChannels();
+    const int numCh =
+        std::min (std::max (1, outputs), std::min (dryBuffer.getNumChannels(), wetBuffer.getNumChannels()));
+
+    for (int ch = inputs; ch < std::min (outputs, buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    meterProcessor.process (buffer, inputLevelDb, inputClipHold);
+    copyDryInput (buffer, numCh);
+
+    const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
+    const auto targets = mapper.map (snapshot);
+
+    tharnDisplay.exchange (tharn::unitFromPercent (snapshot.tharn));
+    collapseDisplay.exchange (tharn::unitFromPercent (snapshot.collapse));
+    eraseDisplay.exchange (tharn::unitFromPercent (snapshot.erase));
+
+    memorySmoothed.setTargetValue (snapshot.memory);
+    reverseMixSmoothed.setTargetValue (targets.reverseMix);
+    feedbackSmoothed.setTargetValue (targets.feedback);
+    shameCutoffSmoothed.setTargetValue (targets.shameCutoffHz);
+    smearSmoothed.setTargetValue (targets.smear);
+    scatterSmoothed.setTargetValue (targets.scatter);
+    degradationSmoothed.setTargetValue (targets.degradation);
+    chaosSmoothed.setTargetValue (targets.chaos);
+    weightSmoothed.setTargetValue (targets.weight);
+    chamberSmoothed.setTargetValue (targets.chamber);
+    decaySmoothed.setTargetValue (snapshot.decay);
+    bypassMixSmoothed.setTargetValue (bypassTarget (snapshot));
+
+    runWetChain (buffer, numCh, targets);
+
+    // Not built yet: the mix stage and safety limiter. Until they land the wet result is the output.
+    for (int ch = 0; ch < std::min (numCh, buffer.getNumChannels()); ++ch)
+        buffer.copyFrom (ch, 0, wetBuffer, ch, 0, buffer.getNumSamples());
+
+    applyBypassCrossfade (buffer, numCh);
+    meterProcessor.process (buffer, outputLevelDb, outputClipHold);
+    appendWaveHistory (buffer);
+}
+
+void TharnMachineAudioProcessor::copyDryInput (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const int inputs = getTotalNumInputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const int source = std::min (ch, inputs - 1);
+        if (buffer.hasBeenCleared() || source < 0 || source >= buffer.getNumChannels())
+            dryBuffer.clear (ch, 0, numSamples);
+        else
+            dryBuffer.copyFrom (ch, 0, buffer, source, 0, numSamples);
+    }
+
+    // A mono input feeds every wet channel.
+    if (inputs == 1)
+        for (int ch = 1; ch < std::min (numChannels, buffer.getNumChannels()); ++ch)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
+}
+
+void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, int numChannels,
+                                              const tharn::MacroTargets&)
+{
+    const int numSamples = buffer.getNumSamples();
+    wetBuffer.clear();
+    float peak = 0.0f;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        memorySmoothed.getNextValue();
+        reverseMixSmoothed.getNextValue();
+        feedbackSmoothed.getNextValue();
+        shameCutoffSmoothed.getNextValue();
+        smearSmoothed.getNextValue();
+        scatterSmoothed.getNextValue();
+        degradationSmoothed.getNextValue();
+        chaosSmoothed.getNextValue();
+        weightSmoothed.getNextValue();
+        chamberSmoothed.getNextValue();
+        decaySmoothed.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int source = ch < buffer.getNumChannels() ? ch : 0;
+            const float dry = buffer.getNumChannels() > 0 ? buffer.getSample (source, n) : 0.0f;
+            // Not built yet: the per-sample wet chain. Until it lands the chain passes its input through.
+            const float y = dry;
+            wetBuffer.setSample (ch, n, y);
+            peak = std::max (peak, std::abs (y));
+        }
+    }
+
+    wetPeakDisplay.exchange (peak);
+}
+
+void TharnMachineAudioProcessor::applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const int channels = std::min (numChannels, buffer.getNumChannels());
+    for (int n = 0; n < buffer.getNumSamples(); ++n)
+    {
+        const float b = bypassMixSmoothed.getNextValue();
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float v = buffer.getSample (ch, n) * b + dryBuffer.getSample (ch, n) * (1.0f - b);
+            buffer.setSample (ch, n, tharn::dsp::finiteOrZero (v));
+        }
+    }
+}
+
+void TharnMachineAudioProcessor::appendWaveHistory (const juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    auto index = waveWriteIndex.load (std::memory_order_relaxed);
+
+    for (int n = 0; n < buffer.getNumSamples(); ++n)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            sum += buffer.getSample (ch, n);
+        const float v = channels > 0 ? sum / static_cast<float> (channels) : 0.0f;
+        waveRing[index & (waveRingSize - 1)].store (v, std::memory_order_relaxed);
+        ++index;
+        waveWriteIndex.store (index, std::memory_order_relaxed);
+    }
+}
+
+bool TharnMachineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
+
+    return monoOrStereo (input) && monoOrStereo (output) && output.size() >= input.size();
+}
+
+double TharnMachineAudioProcessor::getTailLengthSeconds() const
+{
+    return 20.0;
+}
+bool TharnMachineAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool TharnMachineAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool TharnMachineAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+bool TharnMachineAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+juce::AudioProcessorEditor* TharnMachineAudioProcessor::createEditor()
+{
+    // The bitmap editor has not been built yet; hosts get JUCE's generic parameter view meanwhile.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int TharnMachineAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int TharnMachineAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void TharnMachineAudioProcessor::setCurrentProgram (int) {}
+const juce::String TharnMachineAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+void TharnMachineAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TharnMachineAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void TharnMachineAudioProcessor::setStateInformation (const void*, int) {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TharnMachineAudioProcessor();
+}

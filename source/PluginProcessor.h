@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Parameters.h"
+#include "TharnMacroMapper.h"
+#include "dsp/MeterProcessor.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+/** The plug-in's audio processor: parameters, engines, scratch buffers, processor smoothers and the feeds
+    that the editor polls. A dry copy of each block is mixed back with the wet chain's result. */
+class TharnMachineAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TharnMachineAudioProcessor();
+    ~TharnMachineAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    static constexpr int waveRingSize = 4096;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::array<std::atomic<float>, 2> inputLevelDb;
+    std::array<std::atomic<float>, 2> outputLevelDb;
+    std::array<std::atomic<int>, 2> inputClipHold;
+    std::array<std::atomic<int>, 2> outputClipHold;
+
+    std::atomic<float> wetPeakDisplay{0.0f};
+    std::atomic<float> tharnDisplay{0.72f};
+    std::atomic<float> collapseDisplay{0.37f};
+    std::atomic<float> eraseDisplay{0.46f};
+
+    /** Mono history of the processed output for the wave display; the slot written is the counter's low
+        twelve bits, and the counter wraps modulo 2^32. */
+    std::array<std::atomic<float>, waveRingSize> waveRing;
+    std::atomic<std::uint32_t> waveWriteIndex{0};
+
+private:
+    /** One host block, or one slice of an over-long host block. */
+    void processSlice (juce::AudioBuffer<float>& buffer);
+    void restoreDrySignal (juce::AudioBuffer<float>& buffer);
+    int sliceCapacity() const noexcept;
+    void snapSmoothersToParameters();
+    void copyDryInput (juce::AudioBuffer<float>& buffer, int numChannels);
+    void runWetChain (juce::AudioBuffer<float>& buffer, int numChannels, const tharn::MacroTargets& targets);
+    void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numChannels);
+    void appendWaveHistory (const juce::AudioBuffer<float>& buffer);
+
+    tharn::dsp::MeterProcessor meterProcessor;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+
+    juce::SmoothedValue<float> memorySmoothed;
+    juce::SmoothedValue<float> reverseMixSmoothed;
+    juce::SmoothedValue<float> feedbackSmoothed;
+    juce::SmoothedValue<float> shameCutoffSmoothed;
+    juce::SmoothedValue<float> smearSmoothed;
+    juce::SmoothedValue<float> scatterSmoothed;
+    juce::SmoothedValue<float> degradationSmoothed;
+    juce::SmoothedValue<float> chaosSmoothed;
+    juce::SmoothedValue<float> weightSmoothed;
+    juce::SmoothedValue<float> chamberSmoothed;
+    juce::SmoothedValue<float> decaySmoothed;
+    juce::SmoothedValue<float> bypassMixSmoothed;
+
+    tharn::TharnMacroMapper mapper;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessor)
+};
