@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "ABSlots.h"
 #include "dsp/DspPrimitives.h"
+#include "presets/FactoryPresets.h"
 
 namespace
 {
@@ -23,6 +25,7 @@ TharnMachineAudioProcessor::TharnMachineAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "PARAMETERS", tharn::createParameterLayout())
+    , presetManager (parameters)
 {
     for (auto& level : inputLevelDb)
         level = tharn::dsp::MeterProcessor::floorDb;
@@ -34,6 +37,10 @@ TharnMachineAudioProcessor::TharnMachineAudioProcessor()
         hold = 0;
     for (auto& entry : waveRing)
         entry.store (0.0f, std::memory_order_relaxed);
+
+    presetManager.loadFactoryPreset (0);
+    abSlotA = tharn::makeABSlot (parameters, abSlotA.getType());
+    abSlotB = tharn::makeABSlot (parameters, abSlotB.getType());
 }
 
 TharnMachineAudioProcessor::~TharnMachineAudioProcessor() = default;
@@ -133,7 +140,12 @@ void TharnMachineAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (capacity == 0)
         return; // never prepared: leave the host's buffer as it came
 
-    forEachSlice (buffer, capacity, [this] (juce::AudioBuffer<float>& slice) { processSlice (slice); });
+    forEachSlice (buffer, capacity,
+                  [this] (juce::AudioBuffer<float>& slice)
+                  {
+                      processSlice (slice);
+                      meterProcessor.process (slice, outputLevelDb, outputClipHold);
+                  });
 }
 
 void TharnMachineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -148,6 +160,8 @@ void TharnMachineAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&
                   {
                       processSlice (slice);
                       restoreDrySignal (slice);
+                      // The output meter sees only the restored dry signal, so it shows what the host hears.
+                      meterProcessor.process (slice, outputLevelDb, outputClipHold);
                   });
 }
 
@@ -162,7 +176,6 @@ void TharnMachineAudioProcessor::restoreDrySignal (juce::AudioBuffer<float>& buf
         else
             buffer.copyFrom (ch, 0, dryBuffer, ch, 0, numSamples);
     }
-    meterProcessor.process (buffer, outputLevelDb, outputClipHold);
 }
 
 void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
@@ -205,7 +218,6 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
         buffer.copyFrom (ch, 0, wetBuffer, ch, 0, buffer.getNumSamples());
 
     applyBypassCrossfade (buffer, numCh);
-    meterProcessor.process (buffer, outputLevelDb, outputClipHold);
     appendWaveHistory (buffer);
 }
 
@@ -335,21 +347,106 @@ juce::AudioProcessorEditor* TharnMachineAudioProcessor::createEditor()
 
 int TharnMachineAudioProcessor::getNumPrograms()
 {
-    return 1;
+    return static_cast<int> (tharn::getFactoryPresets().size());
 }
 int TharnMachineAudioProcessor::getCurrentProgram()
 {
-    return 0;
+    return presetManager.currentFactoryIndex;
 }
-void TharnMachineAudioProcessor::setCurrentProgram (int) {}
-const juce::String TharnMachineAudioProcessor::getProgramName (int)
+void TharnMachineAudioProcessor::setCurrentProgram (int index)
 {
-    return {};
+    presetManager.loadFactoryPreset (index);
+}
+const juce::String TharnMachineAudioProcessor::getProgramName (int index)
+{
+    const auto& presets = tharn::getFactoryPresets();
+    if (index < 0 || index >= static_cast<int> (presets.size()))
+        return {};
+    return presets[static_cast<size_t> (index)].name;
 }
 void TharnMachineAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TharnMachineAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TharnMachineAudioProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+const juce::Identifier stateType{"TharnMachineState"};
+const juce::Identifier parameterTreeType{"PARAMETERS"};
+const juce::Identifier slotAType{"ABSlotA"};
+const juce::Identifier slotBType{"ABSlotB"};
+const juce::Identifier restoreType{"ABRestore"};
+const juce::Identifier versionProperty{"version"};
+const juce::Identifier activeSlotProperty{"activeABSlot"};
+} // namespace
+
+void TharnMachineAudioProcessor::saveCurrentToActiveABSlot()
+{
+    if (activeABSlot == ABSlot::A)
+        abSlotA = tharn::makeABSlot (parameters, slotAType);
+    else
+        abSlotB = tharn::makeABSlot (parameters, slotBType);
+}
+
+void TharnMachineAudioProcessor::switchABSlot()
+{
+    saveCurrentToActiveABSlot();
+    activeABSlot = activeABSlot == ABSlot::A ? ABSlot::B : ABSlot::A;
+
+    const auto& slot = activeABSlot == ABSlot::A ? abSlotA : abSlotB;
+    if (! slot.isValid())
+        return;
+
+    for (const auto& entry : tharn::copyABSlotAs (slot, restoreType))
+        tharn::setParameterPlainValue (parameters, entry[tharn::ParameterEntry::id].toString(),
+                                       static_cast<float> (entry[tharn::ParameterEntry::value]));
+}
+
+void TharnMachineAudioProcessor::copyABSlotAToB()
+{
+    if (activeABSlot == ABSlot::A)
+        abSlotA = tharn::makeABSlot (parameters, slotAType);
+    abSlotB = tharn::copyABSlotAs (abSlotA, slotBType);
+}
+
+void TharnMachineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    saveCurrentToActiveABSlot();
+
+    juce::ValueTree state (stateType);
+    state.setProperty (versionProperty, THARN_VERSION_STRING, nullptr);
+    state.setProperty (activeSlotProperty, activeABSlot == ABSlot::B ? "B" : "A", nullptr);
+    state.appendChild (parameters.copyState(), nullptr);
+    state.appendChild (abSlotA.createCopy(), nullptr);
+    state.appendChild (abSlotB.createCopy(), nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TharnMachineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    // Older hosts' projects may hold only the parameter tree; the A/B slots then stay as they are.
+    if (state.hasType (parameterTreeType))
+    {
+        parameters.replaceState (state);
+        return;
+    }
+
+    if (! state.hasType (stateType))
+        return;
+
+    if (const auto savedParameters = state.getChildWithName (parameterTreeType); savedParameters.isValid())
+        parameters.replaceState (savedParameters);
+    if (const auto slot = state.getChildWithName (slotAType); slot.isValid())
+        abSlotA = slot.createCopy();
+    if (const auto slot = state.getChildWithName (slotBType); slot.isValid())
+        abSlotB = slot.createCopy();
+    activeABSlot = state[activeSlotProperty].toString() == "B" ? ABSlot::B : ABSlot::A;
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -3,6 +3,7 @@
 #include "Parameters.h"
 #include "TharnMacroMapper.h"
 #include "dsp/MeterProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +46,24 @@ public:
     static constexpr int waveRingSize = 4096;
 
     juce::AudioProcessorValueTreeState parameters;
+    tharn::PresetManager presetManager;
+
+    /** Which A/B slot is being edited. Message thread only, like the slots themselves. */
+    enum class ABSlot
+    {
+        A,
+        B
+    };
+
+    juce::ValueTree abSlotA{"ABSlotA"}, abSlotB{"ABSlotB"};
+    ABSlot activeABSlot = ABSlot::A;
+
+    /** The active slot captures the present A/B parameter values. */
+    void saveCurrentToActiveABSlot();
+    /** The "A / B" button: the slot being left keeps the present values, the other slot's values are applied. */
+    void switchABSlot();
+    /** Slot B becomes a copy of slot A (refreshed first when A is active); the parameters do not change. */
+    void copyABSlotAToB();
 
     std::array<std::atomic<float>, 2> inputLevelDb;
     std::array<std::atomic<float>, 2> outputLevelDb;
@@ -62,7 +81,7 @@ public:
     std::atomic<std::uint32_t> waveWriteIndex{0};
 
 private:
-    /** One host block, or one slice of an over-long host block. */
+    /** One host block, or one slice of an over-long host block, up to but not including the output meter. */
     void processSlice (juce::AudioBuffer<float>& buffer);
     void restoreDrySignal (juce::AudioBuffer<float>& buffer);
     int sliceCapacity() const noexcept;
