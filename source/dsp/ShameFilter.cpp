@@ -1,0 +1,46 @@
+#include "ShameFilter.h"
+
+#include "DspPrimitives.h"
+
+namespace tharn::dsp
+{
+void ShameFilter::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    const auto size = static_cast<size_t> (std::max (0, numChannels));
+    lowpassState.assign (size, 0.0f);
+    bodyState.assign (size, 0.0f);
+    hpX1.assign (size, 0.0f);
+    hpY1.assign (size, 0.0f);
+}
+
+float ShameFilter::bodyGainFor (float smoothedWeight) noexcept
+{
+    return juce::jlimit (0.0f, 0.36f, 0.36f * smoothedWeight);
+}
+
+float ShameFilter::processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    if (c >= lowpassState.size())
+        return input;
+
+    const float srf = static_cast<float> (sampleRate);
+    const float maxHz = maxOnePoleHz (sampleRate);
+    const float x = finiteOrZero (input);
+
+    // 263.8938 is 2π × 42 written out, so the corner does not depend on how 2π × 42 rounds.
+    const float highpassCoefficient = std::exp (-263.8938f / srf);
+    const float highpassed = finiteOrZero ((x - hpX1[c]) + highpassCoefficient * hpY1[c]);
+    hpX1[c] = x;
+    hpY1[c] = highpassed;
+
+    const float bodyCoefficient = onePoleCoefficient (260.0f, maxHz, srf);
+    bodyState[c] = bodyCoefficient * bodyState[c] + (1.0f - bodyCoefficient) * highpassed;
+    const float boosted = highpassed + bodyState[c] * bodyGain;
+
+    const float lowpassCoefficient = onePoleCoefficient (cutoffHz, maxHz, srf);
+    lowpassState[c] = lowpassCoefficient * lowpassState[c] + (1.0f - lowpassCoefficient) * boosted;
+    return finiteOrZero (lowpassState[c]);
+}
+} // namespace tharn::dsp

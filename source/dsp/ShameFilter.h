@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+namespace tharn::dsp
+{
+/** The wet chain's tone stage: a 42 Hz high-pass clears DC and rumble, the band below 260 Hz is boosted by
+   the weight control, and a one-pole low-pass set by the shame macro darkens the rest. First order
+   throughout, one state set per channel. */
+class ShameFilter
+{
+public:
+    void prepare (double newSampleRate, int numChannels);
+
+    /** One sample of one channel. Channels that were not prepared pass through untouched. */
+    float processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept;
+
+    /** The body boost for a smoothed weight in [0, 1]: up to +36 % below 260 Hz. */
+    static float bodyGainFor (float smoothedWeight) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    std::vector<float> lowpassState;
+    std::vector<float> bodyState;
+    std::vector<float> hpX1;
+    std::vector<float> hpY1;
+};
+} // namespace tharn::dsp
