@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tharn::dsp
+{
+/** Per-sample settings of the degradation engine, derived once per sample from the smoothed amount. */
+struct DegradationControls
+{
+    float amount = 0.0f;
+    int holdLength = 1;
+    float levels = 1048576.0f;
+    float lag = 0.48f;
+    float dropoutChance = 0.0f;
+    float dropoutGain = 0.85f;
+};
+
+/** Wears the signal down like a failing digital recorder: sample-and-hold, coarse quantisation with a lag on
+    the steps, rare single-sample dropouts and a little noise, all driven by one amount. Times are counted in
+    samples, so the engine keeps no sample rate. */
+class DegradationEngine
+{
+public:
+    void prepare (int numChannels);
+
+    /** One sample of one channel. Channels that were not prepared pass through untouched. */
+    float processSample (int channel, float input, const DegradationControls& controls) noexcept;
+
+    /** The controls for a smoothed degradation amount and a smoothed chaos, each clamped to [0, 1]. */
+    static DegradationControls controlsFor (float smoothedDegradation, float smoothedChaos) noexcept;
+
+private:
+    std::vector<float> heldSample;
+    std::vector<float> lagState;
+    std::vector<int> holdCounter;
+    std::vector<std::uint32_t> rngState;
+};
+} // namespace tharn::dsp
