@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tharn::dsp
+{
+/** Makes the signal give way at random moments: each channel's gain now and then drops suddenly and recovers
+    within a few milliseconds, under a slow random wobble of the level. Transparent when chaos is 0. */
+class CollapseEngine
+{
+public:
+    /** Per-sample settings derived once per sample from the smoothed chaos. */
+    struct CollapseControls
+    {
+        float chaos;
+        float dropChance;
+        float dropGain;
+    };
+
+    void prepare (int numChannels);
+
+    /** One sample of one channel. Channels that were not prepared pass through untouched. */
+    float processSample (int channel, float input, float chaos, float dropChance, float dropGain) noexcept;
+
+    /** The controls for a smoothed chaos, clamped to [0, 1]. */
+    static CollapseControls controlsFor (float smoothedChaos) noexcept;
+
+private:
+    std::vector<float> gain;
+    std::vector<float> wobble;
+    std::vector<std::uint32_t> rngState;
+};
+} // namespace tharn::dsp
