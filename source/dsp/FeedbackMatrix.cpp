@@ -1,0 +1,64 @@
+#include "FeedbackMatrix.h"
+
+#include "DspPrimitives.h"
+
+namespace tharn::dsp
+{
+void FeedbackMatrix::prepare (double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+    const auto size = static_cast<size_t> (std::max (0, numChannels));
+    returnSample.assign (size, 0.0f);
+    hpX1.assign (size, 0.0f);
+    hpY1.assign (size, 0.0f);
+    toneState.assign (size, 0.0f);
+    lowState.assign (size, 0.0f);
+}
+
+float FeedbackMatrix::getReturn (int channel) const noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    return c < returnSample.size() ? returnSample[c] : 0.0f;
+}
+
+FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeight,
+                                                              float smoothedShameCutoffHz,
+                                                              float smoothedFeedback) noexcept
+{
+    return {juce::jlimit (0.0f, 0.26f, 0.26f * smoothedWeight), smoothedShameCutoffHz,
+            juce::jlimit (0.0f, 0.98f, smoothedFeedback)};
+}
+
+float FeedbackMatrix::wetDrive (float chainValue, float drive) noexcept
+{
+    return softLimit (chainValue * drive, 0.98f);
+}
+
+void FeedbackMatrix::processSample (int channel, float input, float lowGain, float cutoffHz,
+                                    float feedbackGain) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    if (c >= returnSample.size())
+        return;
+
+    const float srf = static_cast<float> (sampleRate);
+    const float maxHz = maxOnePoleHz (sampleRate);
+    const float x = finiteOrZero (input);
+
+    // 238.76105 is 2π × 38 written out, so the corner does not depend on how 2π × 38 rounds.
+    const float highpassCoefficient = std::exp (-238.76105f / srf);
+    const float highpassed = finiteOrZero (highpassCoefficient * hpY1[c] + (x - hpX1[c]));
+    hpX1[c] = x;
+    hpY1[c] = highpassed;
+
+    const float lowCoefficient = onePoleCoefficient (180.0f, maxHz, srf);
+    lowState[c] = (1.0f - lowCoefficient) * highpassed + lowCoefficient * lowState[c];
+    const float weighted = highpassed + lowState[c] * lowGain;
+
+    const float toneCoefficient = onePoleCoefficient (cutoffHz, maxHz, srf);
+    toneState[c] = (1.0f - toneCoefficient) * weighted + toneCoefficient * toneState[c];
+
+    // The loop has its own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
+    returnSample[c] = finiteOrZero (softLimit (1.12f * toneState[c], 0.96f) * feedbackGain);
+}
+} // namespace tharn::dsp

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+namespace tharn::dsp
+{
+/** Closes the wet chain into a loop, one channel into itself: the chain's output loses its DC, gains a little
+    low-end weight, is darkened like the shame filter, saturated and scaled, and comes back one sample later
+   at the head of the same channel's chain. */
+class FeedbackMatrix
+{
+public:
+    /** Per-sample settings derived once per sample from the smoothed macro targets. */
+    struct FeedbackControls
+    {
+        float lowGain;
+        float cutoffHz;
+        float feedbackGain;
+    };
+
+    void prepare (double newSampleRate, int numChannels);
+
+    /** The value to add to the channel's input at the next sample; 0 for a channel that was not prepared. */
+    float getReturn (int channel) const noexcept;
+
+    /** Takes the channel's chain output and stores its next return. Channels that were not prepared are
+        ignored. */
+    void processSample (int channel, float input, float lowGain, float cutoffHz, float feedbackGain) noexcept;
+
+    /** The controls for the smoothed weight, shame cutoff and feedback; the cutoff is limited later, per
+     * call. */
+    static FeedbackControls controlsFor (float smoothedWeight, float smoothedShameCutoffHz,
+                                         float smoothedFeedback) noexcept;
+
+    /** The chain's final saturation: 0.98 × tanh(z × drive / 0.98), 0 when the product is not finite. */
+    static float wetDrive (float chainValue, float drive) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    std::vector<float> returnSample;
+    std::vector<float> hpX1;
+    std::vector<float> hpY1;
+    std::vector<float> toneState;
+    std::vector<float> lowState;
+};
+} // namespace tharn::dsp
