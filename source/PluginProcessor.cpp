@@ -390,10 +390,8 @@ void TharnMachineAudioProcessor::switchABSlot()
     saveCurrentToActiveABSlot();
     activeABSlot = activeABSlot == ABSlot::A ? ABSlot::B : ABSlot::A;
 
+    // A slot that was never filled yields no entries, so the parameters stay as they are.
     const auto& slot = activeABSlot == ABSlot::A ? abSlotA : abSlotB;
-    if (! slot.isValid())
-        return;
-
     for (const auto& entry : tharn::copyABSlotAs (slot, restoreType))
         tharn::setParameterPlainValue (parameters, entry[tharn::ParameterEntry::id].toString(),
                                        static_cast<float> (entry[tharn::ParameterEntry::value]));
@@ -436,7 +434,7 @@ void TharnMachineAudioProcessor::setStateInformation (const void* data, int size
         return;
     }
 
-    if (! state.hasType (stateType))
+    if (!state.hasType (stateType))
         return;
 
     if (const auto savedParameters = state.getChildWithName (parameterTreeType); savedParameters.isValid())
