@@ -60,7 +60,7 @@ public:
 
     /** The active slot captures the present A/B parameter values. */
     void saveCurrentToActiveABSlot();
-    /** The "A / B" button: the slot being left keeps the present values, the other slot's values are applied. */
+    /** The "A / B" button: the slot being left keeps the present values; the other slot's are applied. */
     void switchABSlot();
     /** Slot B becomes a copy of slot A (refreshed first when A is active); the parameters do not change. */
     void copyABSlotAToB();
