@@ -32,17 +32,8 @@ std::unique_ptr<juce::XmlElement> createPresetXml (juce::AudioProcessorValueTree
     root->setAttribute ("author", "User");
     root->setAttribute ("description", "User preset saved from " JucePlugin_Name ".");
 
-    auto* list = root->createNewChildElement (parameterListType);
-    for (const auto& id : getABParameterIDs())
-    {
-        if (parameters.getParameter (id) == nullptr)
-            continue;
-
-        auto* entry = list->createNewChildElement (ParameterEntry::type);
-        entry->setAttribute (ParameterEntry::id, id);
-        entry->setAttribute (ParameterEntry::value,
-                             static_cast<double> (getParameterPlainValue (parameters, id)));
-    }
+    // The entries are those of an A/B slot, so user presets and slots carry the same sixteen parameters.
+    root->addChildElement (makeABSlot (parameters, parameterListType).createXml().release());
     return root;
 }
 } // namespace
