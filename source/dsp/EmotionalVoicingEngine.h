@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tharn::dsp
+{
+/** A small choir of pitch-shifted, delayed copies of the signal. Each channel is recorded into a 4.5 s buffer
+    and read by four voices, each a two-head delay-line pitch shifter; the mode chooses their intervals,
+   delays, windows and levels and the knobs tilt them. Around the voices sit a low body band, an air band, a
+   fast tremolo and a slow random offset, and the sum is soft-limited. */
+class EmotionalVoicingEngine
+{
+public:
+    struct ChannelState
+    {
+        int writeIndex = 0;
+        std::array<float, 4> phase{}; // window phase of each voice, in [0, 1)
+        float bodyState = 0.0f;
+        float airState = 0.0f; // the air band is the input minus this low-pass
+        float wander = 0.0f;
+        float lfoPhase = 0.0f; // radians
+        std::uint32_t rngState = 0;
+    };
+
+    struct Voice
+    {
+        float semitones = 0.0f;
+        float gain = 0.0f;
+        float delayMs = 0.0f;
+        float windowMs = 0.0f;
+    };
+
+    /** Everything `configure` derives from the mode and the knobs; rebuilt every block. Until the first
+        `configure` all of it is 0 and the engine is silent. */
+    struct Configuration
+    {
+        std::array<Voice, 4> voices{};
+        float modeIndex = 0.0f; // offsets the tremolo rate by 0.53 Hz per mode
+        float inputDrive = 0.0f;
+        float bodyHz = 0.0f;
+        float airHz = 0.0f;
+        float dryWeight = 0.0f;
+        float voiceMix = 0.0f;
+        float bodyWeight = 0.0f;
+        float airWeight = 0.0f;
+        float tremoloWeight = 0.0f;
+        float wanderWeight = 0.0f;
+        float lfoRate = 0.0f;
+    };
+
+    /** Clears the recordings, write positions, voice phases and generators; the band filters, the wander and
+        the tremolo phase of channels that already existed ring on. */
+    void prepare (double newSampleRate, int numChannels);
+
+    /** Once per block. The knob values are the block's tharn, confession, burden, spiral, erase and collapse
+        amounts in [0, 1]; an unknown mode gives four silent voices. */
+    void configure (TharnMode mode, float tharnAmount, float confession, float burden, float spiral,
+                    float erase, float collapse, float voicing) noexcept;
+
+    /** One sample of one channel. Channels that were not prepared pass through untouched. */
+    float processSample (int channel, float input) noexcept;
+
+    const Configuration& getConfiguration() const noexcept { return configuration; }
+
+    /** The state of a prepared channel. */
+    const ChannelState& getChannelState (int channel) const noexcept
+    {
+        return states[static_cast<size_t> (channel)];
+    }
+
+    /** What the engine is fed: the chamber blend and the channel's dry chain input. */
+    static float inputBlend (float chamberBlend, float dry, float smoothedReverseMix,
+                             float tharnAmount) noexcept;
+
+    /** What the chain carries on with: the chamber blend and the voiced signal. */
+    static float outputBlend (float chamberBlend, float voiced, float smoothedReverseMix, float tharnAmount,
+                              float voicing) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    int bufferLength = 1;
+    std::vector<std::vector<float>> buffers;
+    std::vector<ChannelState> states;
+    Configuration configuration;
+};
+} // namespace tharn::dsp
