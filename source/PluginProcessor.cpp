@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ABSlots.h"
+#include "PluginEditor.h"
 #include "dsp/DspPrimitives.h"
 #include "presets/FactoryPresets.h"
 
@@ -58,6 +59,20 @@ void TharnMachineAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     for (auto* scratch : {&dryBuffer, &wetBuffer})
         if (scratch->getNumChannels() < numChannels || scratch->getNumSamples() < capacity)
             scratch->setSize (numChannels, capacity, false, false, true);
+
+    inputStage.prepare (sampleRate, numChannels);
+    preamp.prepare (sampleRate);
+    pitchDrift.prepare (sampleRate, numChannels);
+    reverseDelay.prepare (sampleRate, numChannels);
+    granularSmear.prepare (sampleRate, numChannels);
+    shameFilter.prepare (sampleRate, numChannels);
+    darkChamber.prepare (sampleRate, numChannels);
+    feedbackMatrix.prepare (sampleRate, numChannels);
+    degradation.prepare (numChannels);
+    collapse.prepare (numChannels);
+    emotionalVoicing.prepare (sampleRate, numChannels);
+    mixStage.prepare (sampleRate);
+    safetyLimiter.prepare (sampleRate);
 
     meterProcessor.prepare (sampleRate);
     for (auto& level : inputLevelDb)
@@ -194,9 +209,15 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
     const auto targets = mapper.map (snapshot);
 
-    tharnDisplay.exchange (tharn::unitFromPercent (snapshot.tharn));
+    const float tharnAmount = tharn::unitFromPercent (snapshot.tharn);
+    tharnDisplay.exchange (tharnAmount);
     collapseDisplay.exchange (tharn::unitFromPercent (snapshot.collapse));
     eraseDisplay.exchange (tharn::unitFromPercent (snapshot.erase));
+
+    inputStage.setGainDecibels (snapshot.inputGain);
+    preamp.setTargets (tharnAmount, targets.weight, snapshot.oversample != tharn::OversampleMode::Off);
+    pitchDrift.setTargets (targets.drift, targets.flutter, targets.chaos);
+    mixStage.setTargets (snapshot.mix, snapshot.outputGain);
 
     memorySmoothed.setTargetValue (snapshot.memory);
     reverseMixSmoothed.setTargetValue (targets.reverseMix);
@@ -211,11 +232,22 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     decaySmoothed.setTargetValue (snapshot.decay);
     bypassMixSmoothed.setTargetValue (bypassTarget (snapshot));
 
-    runWetChain (buffer, numCh, targets);
+    inputStage.process (buffer);
+    preamp.process (buffer);
+    pitchDrift.process (buffer);
 
-    // Not built yet: the mix stage and safety limiter. Until they land the wet result is the output.
-    for (int ch = 0; ch < std::min (numCh, buffer.getNumChannels()); ++ch)
-        buffer.copyFrom (ch, 0, wetBuffer, ch, 0, buffer.getNumSamples());
+    wetBuffer.clear();
+    emotionalVoicing.configure (
+        snapshot.mode, tharnAmount, tharn::unitFromPercent (snapshot.confession),
+        tharn::unitFromPercent (snapshot.burden), tharn::unitFromPercent (snapshot.spiral),
+        tharn::unitFromPercent (snapshot.erase), tharn::unitFromPercent (snapshot.collapse), targets.voicing);
+    runWetChain (buffer, numCh, targets, tharnAmount);
+
+    if (outputs >= 2)
+        tharn::dsp::blendWetChannels (wetBuffer, buffer.getNumSamples());
+
+    mixStage.process (buffer, dryBuffer, wetBuffer);
+    safetyLimiter.process (buffer);
 
     applyBypassCrossfade (buffer, numCh);
     appendWaveHistory (buffer);
@@ -242,35 +274,71 @@ void TharnMachineAudioProcessor::copyDryInput (juce::AudioBuffer<float>& buffer,
 }
 
 void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, int numChannels,
-                                              const tharn::MacroTargets&)
+                                              const tharn::MacroTargets& targets, float tharnAmount)
 {
+    using namespace tharn::dsp;
+
     const int numSamples = buffer.getNumSamples();
-    wetBuffer.clear();
+    const int hostChannels = buffer.getNumChannels();
+    const float* const* host = buffer.getArrayOfReadPointers();
+    float* const* wet = wetBuffer.getArrayOfWritePointers();
     float peak = 0.0f;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        memorySmoothed.getNextValue();
-        reverseMixSmoothed.getNextValue();
-        feedbackSmoothed.getNextValue();
-        shameCutoffSmoothed.getNextValue();
-        smearSmoothed.getNextValue();
-        scatterSmoothed.getNextValue();
-        degradationSmoothed.getNextValue();
-        chaosSmoothed.getNextValue();
-        weightSmoothed.getNextValue();
-        chamberSmoothed.getNextValue();
-        decaySmoothed.getNextValue();
+        const float memoryMs = memorySmoothed.getNextValue();
+        const float reverseMix = reverseMixSmoothed.getNextValue();
+        const float feedbackAmount = feedbackSmoothed.getNextValue();
+        const float shameCutoffHz = shameCutoffSmoothed.getNextValue();
+        const float smear = smearSmoothed.getNextValue();
+        const float scatter = scatterSmoothed.getNextValue();
+        const float degradationAmount = degradationSmoothed.getNextValue();
+        const float chaos = chaosSmoothed.getNextValue();
+        const float weight = weightSmoothed.getNextValue();
+        const float chamber = chamberSmoothed.getNextValue();
+        const float decaySeconds = decaySmoothed.getNextValue();
+
+        // Controls shared by every channel of this sample.
+        reverseDelay.beginSample (memoryMs, reverseMix);
+        const auto smearControls = GranularSmearEngine::controlsFor (smear, scatter, reverseMix);
+        const float bodyGain = ShameFilter::bodyGainFor (weight);
+        const auto chamberControls =
+            DarkChamberEngine::controlsFor (shameCutoffHz, decaySeconds, chamber, targets.drift);
+        const auto degradationControls = DegradationEngine::controlsFor (degradationAmount, chaos);
+        const auto collapseControls = CollapseEngine::controlsFor (chaos);
+        const auto feedbackControls = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const int source = ch < buffer.getNumChannels() ? ch : 0;
-            const float dry = buffer.getNumChannels() > 0 ? buffer.getSample (source, n) : 0.0f;
-            // Not built yet: the per-sample wet chain. Until it lands the chain passes its input through.
-            const float y = dry;
-            wetBuffer.setSample (ch, n, y);
+            const float dry = hostChannels > 0 ? host[ch < hostChannels ? ch : 0][n] : 0.0f;
+
+            float x = reverseDelay.processSample (ch, dry, feedbackMatrix.getReturn (ch));
+            x = granularSmear.processSample (ch, x, smearControls);
+            x = shameFilter.processSample (ch, x, shameCutoffHz, bodyGain);
+
+            const float chamberOut =
+                darkChamber.processSample (ch, x, chamberControls.dampingHz, chamberControls.decayAmount,
+                                           chamberControls.diffusionAmount);
+            const float blended = DarkChamberEngine::blend (x, chamberOut, chamber);
+
+            const float voiced = emotionalVoicing.processSample (
+                ch, EmotionalVoicingEngine::inputBlend (blended, dry, reverseMix, tharnAmount));
+            x = EmotionalVoicingEngine::outputBlend (blended, voiced, reverseMix, tharnAmount,
+                                                     targets.voicing);
+
+            x = degradation.processSample (ch, x, degradationControls);
+            x = collapse.processSample (ch, x, collapseControls.chaos, collapseControls.dropChance,
+                                        collapseControls.dropGain);
+
+            const float y = FeedbackMatrix::wetDrive (x, targets.wetDrive);
+            feedbackMatrix.processSample (ch, y, feedbackControls.lowGain, feedbackControls.cutoffHz,
+                                          feedbackControls.feedbackGain);
+
+            wet[ch][n] = y;
             peak = std::max (peak, std::abs (y));
         }
+
+        reverseDelay.endSample();
     }
 
     wetPeakDisplay.exchange (peak);
@@ -341,8 +409,7 @@ bool TharnMachineAudioProcessor::hasEditor() const
 
 juce::AudioProcessorEditor* TharnMachineAudioProcessor::createEditor()
 {
-    // The bitmap editor has not been built yet; hosts get JUCE's generic parameter view meanwhile.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TharnMachineAudioProcessorEditor (*this);
 }
 
 int TharnMachineAudioProcessor::getNumPrograms()

@@ -2,7 +2,20 @@
 
 #include "Parameters.h"
 #include "TharnMacroMapper.h"
+#include "dsp/CollapseEngine.h"
+#include "dsp/DarkChamberEngine.h"
+#include "dsp/DegradationEngine.h"
+#include "dsp/EmotionalVoicingEngine.h"
+#include "dsp/FeedbackMatrix.h"
+#include "dsp/GranularSmearEngine.h"
+#include "dsp/InputStage.h"
 #include "dsp/MeterProcessor.h"
+#include "dsp/MixStage.h"
+#include "dsp/PitchDriftEngine.h"
+#include "dsp/PreampStage.h"
+#include "dsp/ReverseDelayEngine.h"
+#include "dsp/SafetyLimiter.h"
+#include "dsp/ShameFilter.h"
 #include "presets/PresetManager.h"
 
 #include <array>
@@ -87,10 +100,24 @@ private:
     int sliceCapacity() const noexcept;
     void snapSmoothersToParameters();
     void copyDryInput (juce::AudioBuffer<float>& buffer, int numChannels);
-    void runWetChain (juce::AudioBuffer<float>& buffer, int numChannels, const tharn::MacroTargets& targets);
+    void runWetChain (juce::AudioBuffer<float>& buffer, int numChannels, const tharn::MacroTargets& targets,
+                      float tharnAmount);
     void applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numChannels);
     void appendWaveHistory (const juce::AudioBuffer<float>& buffer);
 
+    tharn::dsp::InputStage inputStage;
+    tharn::dsp::PreampStage preamp;
+    tharn::dsp::PitchDriftEngine pitchDrift;
+    tharn::dsp::ReverseDelayEngine reverseDelay;
+    tharn::dsp::GranularSmearEngine granularSmear;
+    tharn::dsp::ShameFilter shameFilter;
+    tharn::dsp::DarkChamberEngine darkChamber;
+    tharn::dsp::FeedbackMatrix feedbackMatrix;
+    tharn::dsp::DegradationEngine degradation;
+    tharn::dsp::CollapseEngine collapse;
+    tharn::dsp::EmotionalVoicingEngine emotionalVoicing;
+    tharn::dsp::MixStage mixStage;
+    tharn::dsp::SafetyLimiter safetyLimiter;
     tharn::dsp::MeterProcessor meterProcessor;
 
     juce::AudioBuffer<float> dryBuffer;

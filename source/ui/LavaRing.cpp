@@ -1,0 +1,224 @@
+#include "LavaRing.h"
+
+namespace tharn
+{
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+
+struct RingColours
+{
+    juce::Colour glowCentre, glowMiddle, glowEdge, ringBody, ringHighlight, spark, ember, emberCore;
+};
+
+const RingColours& coloursFor (bool dark)
+{
+    static const RingColours darkColours{juce::Colour (0xffff8c2e), juce::Colour (0xffff400d),
+                                         juce::Colour (0xffb21a05), juce::Colour (0xffff5914),
+                                         juce::Colour (0xffffd157), juce::Colour (0xffffd959),
+                                         juce::Colour (0xffffa633), juce::Colour (0xfffff2a6)};
+    static const RingColours lightColours{juce::Colour (0xfff0570f), juce::Colour (0xffdb2e08),
+                                          juce::Colour (0xff8c0d03), juce::Colour (0xffe6470d),
+                                          juce::Colour (0xffff9e2e), juce::Colour (0xfff28c1a),
+                                          juce::Colour (0xfff27314), juce::Colour (0xffffd966)};
+    return dark ? darkColours : lightColours;
+}
+
+juce::Point<float> polar (juce::Point<float> centre, float angle, float radius)
+{
+    return {centre.x + radius * std::cos (angle), centre.y + radius * std::sin (angle)};
+}
+
+void rebirth (LavaRing::Ember& ember, std::uint32_t& state, float riseScale, float lifeBase, float lifeRange)
+{
+    ember.angle = LavaRing::draw (state) * twoPi;
+    ember.rise = riseScale * LavaRing::draw (state);
+    ember.life = lifeBase + lifeRange * LavaRing::draw (state);
+    ember.size = 0.6f + 0.9f * LavaRing::draw (state);
+}
+} // namespace
+
+float LavaRing::draw (std::uint32_t& state) noexcept
+{
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float> (state & 0xFFFFFFu) / 16777215.0f;
+}
+
+LavaRing::LavaRing()
+{
+    setInterceptsMouseClicks (false, false);
+
+    // Seeded so the embers start scattered at all ages, the same way every time.
+    std::uint32_t seed = 0xA3B1C5D7u;
+    for (auto& ember : embers)
+        rebirth (ember, seed, 1.0f, 0.0f, 1.0f);
+    rngState = seed;
+
+    startTimer (framePeriodMs);
+}
+
+LavaRing::~LavaRing()
+{
+    stopTimer();
+}
+
+void LavaRing::setEffectsEnabled (bool shouldAnimate)
+{
+    if (shouldAnimate == effectsEnabled)
+        return;
+
+    effectsEnabled = shouldAnimate;
+    if (effectsEnabled)
+    {
+        if (!isTimerRunning())
+            startTimer (framePeriodMs);
+    }
+    else
+    {
+        stopTimer();
+        level = 0.0f;
+        smoothedLevel = 0.0f;
+    }
+    repaint();
+}
+
+void LavaRing::timerCallback()
+{
+    smoothedLevel += (level - smoothedLevel) * 0.18f;
+    const float s = smoothedLevel;
+    ++tickCount;
+
+    const float lifeStep = 0.025f + 0.02f * s;
+    const float riseStep = 0.006f + 0.012f * s;
+    for (auto& ember : embers)
+    {
+        ember.life -= lifeStep;
+        if (ember.life > 0.0f)
+            ember.rise += riseStep;
+        else
+            rebirth (ember, rngState, 0.18f, 0.9f, 0.4f);
+    }
+    repaint();
+}
+
+void LavaRing::paint (juce::Graphics& g)
+{
+    if (!effectsEnabled || (smoothedLevel < 0.02f && level < 0.02f))
+        return;
+
+    const bool dark = usesDarkLook (themeManager);
+    const auto& colours = coloursFor (dark);
+    const float w = static_cast<float> (getWidth());
+    const float h = static_cast<float> (getHeight());
+    const juce::Point<float> centre (w / 2.0f, h / 2.0f);
+    const float s = smoothedLevel;
+    const float R = 0.3f * std::min (w, h);
+    const float capR = capRatio * R;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    // Even-odd clip: everything but the knob cap.
+    juce::Path outsideCap;
+    outsideCap.addRectangle (0.0f, 0.0f, w, h);
+    outsideCap.addEllipse (centre.x - capR, centre.y - capR, 2.0f * capR, 2.0f * capR);
+    outsideCap.setUsingNonZeroWinding (false);
+    g.reduceClipRegion (outsideCap);
+
+    const float glowAlpha = 0.16f + 0.5f * s;
+    juce::ColourGradient glow (colours.glowCentre.withAlpha (glowAlpha), centre.x, centre.y,
+                               colours.glowEdge.withAlpha (0.0f), centre.x + 1.18f * R, centre.y, true);
+    glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f * glowAlpha));
+    glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f * glowAlpha));
+    g.setGradientFill (glow);
+    g.fillEllipse (centre.x - 1.18f * R, centre.y - 1.18f * R, 2.36f * R, 2.36f * R);
+
+    const float innerRadius = std::max (0.5f * R, capR);
+    const float ringWidth = std::max (R - innerRadius, 1.0f);
+    paintRing (g, centre, innerRadius, ringWidth, s, dark);
+    if (s > 0.15f)
+        paintSparks (g, centre, innerRadius, ringWidth, s, dark);
+    if (s > 0.08f)
+        paintEmbers (g, centre, R, innerRadius, ringWidth, s, dark);
+}
+
+void LavaRing::paintRing (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
+                          float s, bool dark) const
+{
+    const auto& colours = coloursFor (dark);
+    const float baseRadius = innerRadius + 0.5f * ringWidth;
+    const float amplitude = 0.35f + 0.4f * s;
+    const float t = static_cast<float> (tickCount);
+
+    const auto angleOf = [] (int k) { return static_cast<float> (k) * twoPi / 60.0f; };
+    const auto radiusOf = [&] (int k)
+    {
+        const float theta = angleOf (k);
+        auto state = rngState ^ (static_cast<std::uint32_t> (k % 60) * 3635641u);
+        const float n = draw (state);
+        const float wobble = 0.5f * std::sin (3.0f * theta + 0.045f * t) +
+                             0.3f * std::sin (7.0f * theta - 0.022f * t) + 0.4f * (n - 0.5f);
+        return baseRadius + amplitude * ringWidth * wobble;
+    };
+
+    juce::Path ring;
+    ring.startNewSubPath (polar (centre, angleOf (0), radiusOf (0)));
+    for (int k = 1; k <= 60; ++k)
+    {
+        const float rk = radiusOf (k);
+        const float midAngle = (angleOf (k) + angleOf (k + 1)) / 2.0f;
+        ring.quadraticTo (polar (centre, angleOf (k), rk),
+                          polar (centre, midAngle, (rk + radiusOf (k + 1)) / 2.0f));
+    }
+    ring.closeSubPath();
+
+    const juce::PathStrokeType::JointStyle curved = juce::PathStrokeType::curved;
+    g.setColour (colours.ringBody.withAlpha (0.2f + 0.4f * s));
+    g.strokePath (
+        ring, juce::PathStrokeType ((0.55f + 0.35f * s) * ringWidth, curved, juce::PathStrokeType::rounded));
+    g.setColour (colours.ringHighlight.withAlpha (0.62f + 0.32f * s));
+    g.strokePath (ring, juce::PathStrokeType (1.2f + 1.4f * s, curved, juce::PathStrokeType::rounded));
+}
+
+void LavaRing::paintSparks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
+                            float s, bool dark) const
+{
+    g.setColour (coloursFor (dark).spark.withAlpha (0.45f * s));
+    const juce::PathStrokeType stroke (0.9f + 1.1f * s, juce::PathStrokeType::mitered,
+                                       juce::PathStrokeType::butt);
+
+    const int count = static_cast<int> (3.0f + 9.0f * s);
+    for (int j = 0; j < count; ++j)
+    {
+        auto state = (static_cast<std::uint32_t> (j) * 0x85EBCA6Bu) ^ rngState ^ (tickCount >> 2);
+        const float angle = twoPi * draw (state);
+        const float d0 = innerRadius * (0.97f + 0.03f * draw (state));
+        const float d1 = d0 + s * ringWidth * (0.18f + 0.42f * draw (state));
+        const float bend = 0.12f * (draw (state) - 0.5f);
+
+        juce::Path spark;
+        spark.startNewSubPath (polar (centre, angle, d0));
+        spark.quadraticTo (polar (centre, angle + bend, (d0 + d1) / 2.0f),
+                           polar (centre, angle + 1.4f * bend, d1));
+        g.strokePath (spark, stroke);
+    }
+}
+
+void LavaRing::paintEmbers (juce::Graphics& g, juce::Point<float> centre, float radius, float innerRadius,
+                            float ringWidth, float s, bool dark) const
+{
+    const auto& colours = coloursFor (dark);
+    for (const auto& ember : embers)
+    {
+        const float alpha = juce::jlimit (0.0f, 1.0f, ember.life) * s;
+        const float distance = innerRadius + ringWidth * (1.0f + 0.6f * ember.rise);
+        const auto at = polar (centre, ember.angle, distance).translated (0.0f, -0.4f * ember.rise * radius);
+        const float diameter = ember.size * (1.0f + 0.8f * s);
+
+        g.setColour (colours.ember.withAlpha (0.8f * alpha));
+        g.fillEllipse (at.x - diameter / 2.0f, at.y - diameter / 2.0f, diameter, diameter);
+        const float core = 0.36f * diameter;
+        g.setColour (colours.emberCore.withAlpha (0.92f * alpha));
+        g.fillEllipse (at.x - core / 2.0f, at.y - core / 2.0f, core, core);
+    }
+}
+} // namespace tharn

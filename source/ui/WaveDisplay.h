@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ThemeManager.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace tharn
+{
+/** The small scope under the centre of the editor: the recent output waveform, its smoothed spectrum, or
+    an animated memory trace driven by the macro amounts. Fed by the editor's timer; a click on a third of
+    the component selects the view shown there. */
+class WaveDisplay : public juce::Component
+{
+public:
+    static constexpr int historySize = 1024;
+    static constexpr int spectrumSize = 512;
+
+    WaveDisplay();
+    ~WaveDisplay() override;
+
+    /** One editor tick: takes the display amounts and the newest 1024 samples of the processor's output
+        history, and refreshes the spectrum. Allocation-free. */
+    void feed (const std::array<std::atomic<float>, 4096>& waveRing, std::uint32_t waveWriteIndex,
+               float wetPeak, float tharn, float collapse, float erase) noexcept;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    const std::array<float, spectrumSize>& getSpectrum() const noexcept { return spectrum; }
+
+    ThemeManager* themeManager = nullptr;
+    int mode = 0; // 0 WAVE, 1 SPECTRUM, 2 MEMORY
+    float level = 0.0f;
+    float tharnAmount = 0.0f;
+    float collapseAmount = 0.0f;
+    float eraseAmount = 0.0f;
+    int frameCounter = 1;
+    std::array<float, historySize> history{};
+    int historyWriteIndex = 0;
+    int historyCount = 0;
+
+private:
+    void updateSpectrum() noexcept;
+    juce::Path tracePath (juce::Rectangle<float> plot) const;
+    void paintDust (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour text, bool dark) const;
+
+    juce::dsp::FFT fft{10};
+    std::array<float, 2 * historySize> fftData{};
+    std::array<float, spectrumSize> spectrum{};
+    juce::dsp::WindowingFunction<float> window{static_cast<size_t> (historySize),
+                                               juce::dsp::WindowingFunction<float>::hann, true};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveDisplay)
+};
+} // namespace tharn
