@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tharn::dsp
+{
+/** Asymmetric, normalised tanh saturator after the input stage. Drive rises with the master macro and the
+    weight target; a small bias tilts the curve so the two half-waves distort differently. Keeps no
+    per-channel state, so it processes every channel of the buffer. */
+class PreampStage
+{
+public:
+    void prepare (double sampleRate);
+    void setTargets (float tharnAmount, float weight, bool oversampling) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    juce::SmoothedValue<float> drive;
+    juce::SmoothedValue<float> bias;
+};
+} // namespace tharn::dsp
