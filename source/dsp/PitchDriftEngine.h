@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tharn::dsp
+{
+/** Slow, unsteady pitch wobble: every channel runs through a short delay line (about 8 ms) swept by a slow
+    sine, a faster sine and a per-channel random wander. The output replaces the input completely. Channels
+    after the first run their oscillators shifted and slightly faster, so a stereo image drifts apart. */
+class PitchDriftEngine
+{
+public:
+    void prepare (double newSampleRate, int numChannels);
+    void setTargets (float drift, float flutter, float chaos) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    double sampleRate = 44100.0;
+    int bufferLength = 1;
+    std::vector<std::vector<float>> buffers;
+    std::vector<int> writeIndex;
+    std::vector<float> slowPhase; // radians
+    std::vector<float> fastPhase; // radians
+    std::vector<float> wander;    // smoothed random walk in [−1, 1]
+    std::vector<std::uint32_t> rngState;
+    juce::SmoothedValue<float> driftAmount;
+    juce::SmoothedValue<float> flutterAmount;
+    juce::SmoothedValue<float> chaosAmount;
+};
+} // namespace tharn::dsp
