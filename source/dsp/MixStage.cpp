@@ -1,0 +1,58 @@
+#include "MixStage.h"
+
+#include "DspPrimitives.h"
+
+namespace tharn::dsp
+{
+void MixStage::prepare (double sampleRate)
+{
+    // Parameters are not read here: the first block ramps from these values to the current settings.
+    prepareSmoother (mix, sampleRate, 0.02, 0.54f);
+    prepareSmoother (outputGain, sampleRate, 0.02, 1.0f);
+}
+
+void MixStage::setTargets (float mixPercent, float outputGainDb) noexcept
+{
+    mix.setTargetValue (juce::jlimit (0.0f, 1.0f, mixPercent * 0.01f));
+    outputGain.setTargetValue (decibelsToGain (outputGainDb));
+}
+
+void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dryBuffer,
+                        const juce::AudioBuffer<float>& wetBuffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const int dryChannels = dryBuffer.getNumChannels();
+    const int wetChannels = wetBuffer.getNumChannels();
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float m = mix.getNextValue();
+        const float angle = m * 1.5707964f;
+        const float dryGain = std::cos (angle);
+        const float wetGain = std::sin (angle) * (1.08f + 0.34f * m);
+        const float g = outputGain.getNextValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float dry = ch < dryChannels ? dryBuffer.getSample (ch, n) : 0.0f;
+            const float wet = ch < wetChannels ? wetBuffer.getSample (ch, n) : 0.0f;
+            buffer.setSample (ch, n, finiteOrZero ((dry * dryGain + wet * wetGain) * g));
+        }
+    }
+}
+
+void blendWetChannels (juce::AudioBuffer<float>& wetBuffer, int numSamples) noexcept
+{
+    float* left = wetBuffer.getWritePointer (0);
+    float* right = wetBuffer.getWritePointer (1);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float l = left[n];
+        const float r = right[n];
+        left[n] = finiteOrZero (0.88f * l + 0.12f * r);
+        right[n] = finiteOrZero (0.88f * r + 0.12f * l);
+    }
+}
+} // namespace tharn::dsp
