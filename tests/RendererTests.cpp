@@ -507,6 +507,14 @@ TEST_F (RendererTest, ListPresetsPrintsIndexAndNameOfEveryFactoryPreset)
                    juce::String (index) + "  " + presets[static_cast<size_t> (index)].name);
 }
 
+TEST_F (RendererTest, HelpPrintsTheUsageAndSucceeds)
+{
+    const auto result = runRenderer ({"--help"});
+
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_TRUE (result.output.startsWith ("Usage: tharn-render")) << result.output;
+}
+
 TEST_F (RendererTest, ProgressBarReachesTheEndUnlessQuiet)
 {
     const auto shown = runRenderer ({"--progress", "--demo", "{dir}/shown.wav"});

@@ -36,7 +36,7 @@ constexpr std::array<Pluck, 15> phrase{{
     {5.40, 60, 0.8f, 0.55f},
 }};
 
-constexpr float outputLevel = 0.3f;
+constexpr float outputLevel = 0.5f;
 constexpr float stringDamping = 0.996f;
 constexpr double fadeSeconds = 0.5; // the last notes fade out just before the closing silence
 
