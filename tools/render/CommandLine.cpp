@@ -141,7 +141,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
         const auto& argument = arguments[i];
         if (optionsEnded || !argument.startsWith ("-") || argument == "-")
         {
-            files.push_back (fileFromArgument ("a file argument", argument));
+            if (argument.isEmpty())
+                failUsage ("a file name is empty");
+            files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (argument));
             continue;
         }
         if (argument == "--")

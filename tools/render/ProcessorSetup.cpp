@@ -69,12 +69,10 @@ int findFactoryPreset (const juce::String& nameOrIndex)
     const auto& presets = getFactoryPresets();
     const int count = static_cast<int> (presets.size());
 
-    if (nameOrIndex.containsOnly ("0123456789"))
-    {
-        const int index = nameOrIndex.getIntValue();
-        if (nameOrIndex.length() <= 4 && index < count)
+    // Digits name an index; four are plenty and cannot overflow.
+    if (nameOrIndex.containsOnly ("0123456789") && nameOrIndex.length() <= 4)
+        if (const int index = nameOrIndex.getIntValue(); index < count)
             return index;
-    }
     for (int index = 0; index < count; ++index)
         if (presets[static_cast<size_t> (index)].name.equalsIgnoreCase (nameOrIndex))
             return index;

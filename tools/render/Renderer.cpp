@@ -93,13 +93,13 @@ void renderJob (const RenderJob& job, const RenderSettings& settings,
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
     if (!stream->openedOk())
         failOutput (job.output, stream->getStatus().getErrorMessage());
-    auto& streamStatus = *stream;
+    auto& fileStream = *stream; // still reachable once the writer owns it
 
     auto writer = createOutputWriter (job.output, std::move (stream), reader->sampleRate);
     processWholeInput (processor, *reader, *writer, settings, progress, job.output);
-    streamStatus.flush();
-    if (streamStatus.getStatus().failed())
-        failOutput (job.output, streamStatus.getStatus().getErrorMessage());
+    fileStream.flush();
+    if (fileStream.getStatus().failed())
+        failOutput (job.output, fileStream.getStatus().getErrorMessage());
     writer.reset(); // completes the header
 
     if (!temporary.overwriteTargetFileWithTemporary())
