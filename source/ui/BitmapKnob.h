@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/ThemeManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tharn
+{
+/** A slider's value as a proportion of its travel, following the range's skew; 0 for a degenerate range. */
+float valueProportion (juce::Slider& slider);
+
+/** A rotary knob drawn from the current theme's pictures: the still cap with a drawn pointer, or the film
+    strip frame for the value. Mouse handling, range and attachment are the slider's own. */
+class BitmapKnob : public juce::Slider
+{
+public:
+    BitmapKnob() = default;
+    ~BitmapKnob() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** Draws the strip frame for the current value stretched over the whole knob. */
+    void paintLegacyRotatingBitmap (juce::Graphics& g, const BitmapKnobAsset& asset);
+
+    /** Draws the pointer for a value proportion over a cap of the given radius. The artwork generator
+        paints the film strips with it, so strip and drawn pointer look the same. */
+    static void paintPointer (juce::Graphics& g, juce::Point<float> centre, float radius, float proportion,
+                              bool macro, bool dark);
+
+    ThemeManager* themeManager = nullptr;
+    juce::String knobKey;
+    int useBodyImage = 1; // 0 selects the film strip
+    bool isMacro = false; // the centre knob: shorter, bolder pointer and a glow in the dark theme
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapKnob)
+};
+} // namespace tharn
