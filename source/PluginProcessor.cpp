@@ -7,17 +7,17 @@
 
 namespace
 {
-// Processor smoother ramps, in seconds.
-constexpr double memoryRampSeconds = 0.16;
-constexpr double macroRampSeconds = 0.08;
-constexpr double feedbackRampSeconds = 0.05;
-constexpr double cutoffRampSeconds = 0.04;
-constexpr double decayRampSeconds = 0.16;
-constexpr double bypassRampSeconds = 0.025;
+// Ramps of the twelve processor smoothers, in seconds, in the order of processorSmoothers().
+constexpr std::array<double, 12> smootherRampSeconds{0.16, 0.08, 0.05, 0.04, 0.08, 0.08,
+                                                     0.08, 0.08, 0.08, 0.08, 0.16, 0.025};
 
-constexpr float bypassTarget (const tharn::ParameterSnapshot& snapshot) noexcept
+// What each processor smoother heads for this block, in the order of processorSmoothers().
+std::array<float, 12> smootherTargets (const tharn::ParameterSnapshot& snapshot,
+                                       const tharn::MacroTargets& targets) noexcept
 {
-    return snapshot.bypass ? 0.0f : 1.0f;
+    return {snapshot.memory, targets.reverseMix, targets.feedback,    targets.shameCutoffHz,
+            targets.smear,   targets.scatter,    targets.degradation, targets.chaos,
+            targets.weight,  targets.chamber,    snapshot.decay,      snapshot.bypass ? 0.0f : 1.0f};
 }
 } // namespace
 
@@ -84,41 +84,28 @@ void TharnMachineAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     for (auto& hold : outputClipHold)
         hold.exchange (0);
 
-    using tharn::dsp::prepareSmoother;
-    prepareSmoother (memorySmoothed, sampleRate, memoryRampSeconds, memorySmoothed.getTargetValue());
-    prepareSmoother (reverseMixSmoothed, sampleRate, macroRampSeconds, reverseMixSmoothed.getTargetValue());
-    prepareSmoother (feedbackSmoothed, sampleRate, feedbackRampSeconds, feedbackSmoothed.getTargetValue());
-    prepareSmoother (shameCutoffSmoothed, sampleRate, cutoffRampSeconds,
-                     shameCutoffSmoothed.getTargetValue());
-    prepareSmoother (smearSmoothed, sampleRate, macroRampSeconds, smearSmoothed.getTargetValue());
-    prepareSmoother (scatterSmoothed, sampleRate, macroRampSeconds, scatterSmoothed.getTargetValue());
-    prepareSmoother (degradationSmoothed, sampleRate, macroRampSeconds, degradationSmoothed.getTargetValue());
-    prepareSmoother (chaosSmoothed, sampleRate, macroRampSeconds, chaosSmoothed.getTargetValue());
-    prepareSmoother (weightSmoothed, sampleRate, macroRampSeconds, weightSmoothed.getTargetValue());
-    prepareSmoother (chamberSmoothed, sampleRate, macroRampSeconds, chamberSmoothed.getTargetValue());
-    prepareSmoother (decaySmoothed, sampleRate, decayRampSeconds, decaySmoothed.getTargetValue());
-    prepareSmoother (bypassMixSmoothed, sampleRate, bypassRampSeconds, bypassMixSmoothed.getTargetValue());
+    const auto smoothers = processorSmoothers();
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        tharn::dsp::prepareSmoother (*smoothers[i], sampleRate, smootherRampSeconds[i],
+                                     smoothers[i]->getTargetValue());
 
     snapSmoothersToParameters();
+}
+
+std::array<juce::SmoothedValue<float>*, 12> TharnMachineAudioProcessor::processorSmoothers() noexcept
+{
+    return {&memorySmoothed, &reverseMixSmoothed, &feedbackSmoothed,    &shameCutoffSmoothed,
+            &smearSmoothed,  &scatterSmoothed,    &degradationSmoothed, &chaosSmoothed,
+            &weightSmoothed, &chamberSmoothed,    &decaySmoothed,       &bypassMixSmoothed};
 }
 
 void TharnMachineAudioProcessor::snapSmoothersToParameters()
 {
     const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
-    const auto targets = mapper.map (snapshot);
-
-    memorySmoothed.setCurrentAndTargetValue (snapshot.memory);
-    reverseMixSmoothed.setCurrentAndTargetValue (targets.reverseMix);
-    feedbackSmoothed.setCurrentAndTargetValue (targets.feedback);
-    shameCutoffSmoothed.setCurrentAndTargetValue (targets.shameCutoffHz);
-    smearSmoothed.setCurrentAndTargetValue (targets.smear);
-    scatterSmoothed.setCurrentAndTargetValue (targets.scatter);
-    degradationSmoothed.setCurrentAndTargetValue (targets.degradation);
-    chaosSmoothed.setCurrentAndTargetValue (targets.chaos);
-    weightSmoothed.setCurrentAndTargetValue (targets.weight);
-    chamberSmoothed.setCurrentAndTargetValue (targets.chamber);
-    decaySmoothed.setCurrentAndTargetValue (snapshot.decay);
-    bypassMixSmoothed.setCurrentAndTargetValue (bypassTarget (snapshot));
+    const auto values = smootherTargets (snapshot, mapper.map (snapshot));
+    const auto smoothers = processorSmoothers();
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        smoothers[i]->setCurrentAndTargetValue (values[i]);
 }
 
 void TharnMachineAudioProcessor::releaseResources() {}
@@ -219,18 +206,11 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     pitchDrift.setTargets (targets.drift, targets.flutter, targets.chaos);
     mixStage.setTargets (snapshot.mix, snapshot.outputGain);
 
-    memorySmoothed.setTargetValue (snapshot.memory);
-    reverseMixSmoothed.setTargetValue (targets.reverseMix);
-    feedbackSmoothed.setTargetValue (targets.feedback);
-    shameCutoffSmoothed.setTargetValue (targets.shameCutoffHz);
-    smearSmoothed.setTargetValue (targets.smear);
-    scatterSmoothed.setTargetValue (targets.scatter);
-    degradationSmoothed.setTargetValue (targets.degradation);
-    chaosSmoothed.setTargetValue (targets.chaos);
-    weightSmoothed.setTargetValue (targets.weight);
-    chamberSmoothed.setTargetValue (targets.chamber);
-    decaySmoothed.setTargetValue (snapshot.decay);
-    bypassMixSmoothed.setTargetValue (bypassTarget (snapshot));
+    // A smoother ignores a target equal to its present one, so an unchanged control keeps its ramp.
+    const auto values = smootherTargets (snapshot, targets);
+    const auto smoothers = processorSmoothers();
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        smoothers[i]->setTargetValue (values[i]);
 
     inputStage.process (buffer);
     preamp.process (buffer);

@@ -99,6 +99,9 @@ private:
     void restoreDrySignal (juce::AudioBuffer<float>& buffer);
     int sliceCapacity() const noexcept;
     void snapSmoothersToParameters();
+    /** The twelve processor smoothers in table order: the first eleven step together at the top of every
+        sample of the wet chain, the bypass crossfade steps on its own. */
+    std::array<juce::SmoothedValue<float>*, 12> processorSmoothers() noexcept;
     void copyDryInput (juce::AudioBuffer<float>& buffer, int numChannels);
     void runWetChain (juce::AudioBuffer<float>& buffer, int numChannels, const tharn::MacroTargets& targets,
                       float tharnAmount);
