@@ -12,7 +12,7 @@ void PreampStage::prepare (double sampleRate)
 
 void PreampStage::setTargets (float tharnAmount, float weight, bool oversampling) noexcept
 {
-    // Without oversampling the drive backs off so the unresampled saturator aliases less.
+    // The oversampling switch only trims the drive here; the signal itself is never resampled.
     const float oversamplingScale = oversampling ? 1.0f : 0.92f;
     drive.setTargetValue ((tharnAmount * 0.26f + 1.04f + weight * 0.08f) * oversamplingScale);
     bias.setTargetValue (tharnAmount * 0.035f + 0.012f);
