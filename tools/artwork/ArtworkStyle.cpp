@@ -174,13 +174,13 @@ Theme Theme::make (ThemeKind kind, const juce::var& layout, const Typefaces& typ
         geometry.credit = {820, 449, 260, 24};
 
         theme.titleSize = 15.5f;
-        theme.subtitleSize = 10.5f;
+        theme.subtitleSize = 11.0f;
         theme.macroTitleSize = 27.0f;
         theme.captionSize = 11.5f;
-        theme.smallCaptionSize = 9.5f;
+        theme.smallCaptionSize = 10.0f;
         theme.productNameSize = 31.0f;
         theme.taglineSize = 13.0f;
-        theme.modeNameSize = 11.0f;
+        theme.modeNameSize = 11.5f;
     }
     else
     {
@@ -192,14 +192,14 @@ Theme Theme::make (ThemeKind kind, const juce::var& layout, const Typefaces& typ
         geometry.slotBDot = {1168, 37, 7, 7};
         geometry.credit = {1030, 515, 330, 20};
 
-        theme.titleSize = 19.0f;
-        theme.subtitleSize = 13.0f;
-        theme.macroTitleSize = 32.0f;
-        theme.captionSize = 14.0f;
-        theme.smallCaptionSize = 12.0f;
-        theme.productNameSize = 38.0f;
-        theme.taglineSize = 15.5f;
-        theme.modeNameSize = 14.0f;
+        theme.titleSize = 20.0f;
+        theme.subtitleSize = 14.5f;
+        theme.macroTitleSize = 33.0f;
+        theme.captionSize = 15.0f;
+        theme.smallCaptionSize = 13.0f;
+        theme.productNameSize = 39.0f;
+        theme.taglineSize = 16.5f;
+        theme.modeNameSize = 15.0f;
     }
     return theme;
 }

@@ -91,10 +91,10 @@ void paintKnobWell (juce::Graphics& g, const Theme& theme, const KnobPlacement& 
                                                        palette.bevelLight, well.getBottom() + 2.0f));
     g.fillEllipse (well.expanded (1.8f));
 
-    juce::ColourGradient floor (palette.recess.brighter (theme.isDark() ? 0.35f : 0.02f), knob.centre.x,
-                                knob.centre.y - radius * 0.2f, palette.recess, knob.centre.x,
-                                knob.centre.y + radius, true);
-    g.setGradientFill (floor);
+    // A flat floor, a shade lighter towards the bottom where the light reaches into the dish.
+    g.setGradientFill (juce::ColourGradient::vertical (
+        palette.recess, well.getY(), palette.recess.brighter (theme.isDark() ? 0.3f : 0.03f),
+        well.getBottom()));
     g.fillEllipse (well);
 
     const auto shadow = theme.isDark() ? juce::Colours::black.withAlpha (0.75f) : juce::Colour (0x602d1e10);
@@ -268,20 +268,15 @@ void paintBands (juce::Image& image, juce::Graphics& g, const Theme& theme)
     drawVerticalGroove (g, theme, output.getX() - 1.0f, output.getY() + 1.0f, output.getBottom());
 }
 
+// Two screws hold the header; the footer is too busy at its ends for more.
 void paintScrews (juce::Graphics& g, const Theme& theme)
 {
     const auto& geometry = theme.geometry;
     const auto header = geometry.panel ("header");
-    const auto footer = geometry.panel ("footer");
     const auto inset = theme.isDark() ? 12.0f : 14.0f;
     const auto radius = theme.isDark() ? 4.6f : 5.2f;
-    const auto right = (float)geometry.width - inset;
-    g.saveState();
     drawScrew (g, theme, {inset, header.getCentreY()}, radius, 0.6f);
-    drawScrew (g, theme, {right, header.getCentreY()}, radius, 2.1f);
-    drawScrew (g, theme, {inset, footer.getCentreY()}, radius, 1.2f);
-    drawScrew (g, theme, {right, footer.getCentreY()}, radius, 2.7f);
-    g.restoreState();
+    drawScrew (g, theme, {(float)geometry.width - inset, header.getCentreY()}, radius, 2.1f);
 }
 
 void paintHeader (juce::Graphics& g, const Theme& theme)
@@ -329,8 +324,14 @@ void paintHeader (juce::Graphics& g, const Theme& theme)
             paintSaveIcon (g, iconBox, palette.ink.withAlpha (0.9f));
         else
             paintDeleteIcon (g, iconBox, palette.ink.withAlpha (0.9f));
-        const auto captionFontHere = makeFont (type.captionBold, theme.smallCaptionSize * 0.86f, 0.1f);
-        drawLettering (g, theme, caption, captionFontHere,
+        // The caption shrinks, if it must, to stay inside its plate.
+        auto iconCaptionFont = makeFont (type.captionBold, theme.smallCaptionSize, 0.08f);
+        const auto room = plate.getWidth() - 6.0f;
+        if (letteringWidth (iconCaptionFont, caption) > room)
+            iconCaptionFont =
+                makeFont (type.captionBold,
+                          theme.smallCaptionSize * room / letteringWidth (iconCaptionFont, caption), 0.08f);
+        drawLettering (g, theme, caption, iconCaptionFont,
                        {plate.getCentreX(), plate.getBottom() - plate.getHeight() * 0.17f}, Align::centre,
                        palette.inkDim);
     }
@@ -388,8 +389,8 @@ void paintFooter (juce::Graphics& g, const Theme& theme)
     const auto bypass = geometry.component ("bypass");
     const auto dot = geometry.bypassDot;
     drawPlate (g, theme, bypass.getUnion (dot.expanded (3.0f)).reduced (0.5f), 3.0f);
-    drawLettering (g, theme, "BYPASS", captionFont, {(bypass.getX() + dot.getX()) * 0.5f, dot.getCentreY()},
-                   Align::centre, palette.ink);
+    drawLettering (g, theme, "BYPASS", captionFont,
+                   {(bypass.getX() + dot.getX()) * 0.5f, bypass.getCentreY()}, Align::centre, palette.ink);
     drawSocket (g, theme, dot.getCentre(), dot.getWidth() * 0.5f + 0.8f);
 }
 
@@ -416,8 +417,9 @@ void paintModePanel (juce::Graphics& g, const Theme& theme)
     const auto titleY = area.getY() + 15.0f;
     drawLettering (g, theme, "MODE", titleFont, {area.getCentreX(), titleY}, Align::centre, palette.ink);
     const auto ruleHalf = letteringWidth (titleFont, "MODE") * 0.5f + 10.0f;
-    paintOrnament (g, theme, {area.getCentreX() - ruleHalf, titleY}, area.getWidth() * 0.28f, -1.0f);
-    paintOrnament (g, theme, {area.getCentreX() + ruleHalf, titleY}, area.getWidth() * 0.28f, 1.0f);
+    const auto ruleLength = frame.getWidth() * 0.5f - ruleHalf - 8.0f;
+    paintOrnament (g, theme, {area.getCentreX() - ruleHalf, titleY}, ruleLength, -1.0f);
+    paintOrnament (g, theme, {area.getCentreX() + ruleHalf, titleY}, ruleLength, 1.0f);
 
     const auto nameFont = makeFont (theme.type->captionBold, theme.modeNameSize, 0.12f);
     int y = 26;

@@ -66,39 +66,41 @@ void paintWordmark (juce::Graphics& g, const Theme& theme, juce::Rectangle<float
     const auto& palette = theme.palette;
     const auto& type = *theme.type;
 
-    // Size the name to fill the area's width; LABS follows at half the size, spread to the same width.
-    auto nameFont = makeFont (type.titleSemibold, 100.0f, 0.16f);
+    // Laid out at a reference size, then scaled to fit the area: the name on top, LABS below it spread to
+    // most of the name's width between two accent rules.
+    constexpr float reference = 100.0f;
+    const auto referenceWidth = letteringWidth (makeFont (type.titleSemibold, reference, 0.16f), "VARNEL");
+    const auto referenceCaps = capitalHeight (makeFont (type.titleSemibold, reference, 0.16f));
+    const auto referenceHeight = referenceCaps * (1.0f + 0.38f + 0.42f);
+    const auto scale = std::min (area.getWidth() / referenceWidth, area.getHeight() / referenceHeight);
+
+    const auto nameFont = makeFont (type.titleSemibold, reference * scale, 0.16f);
     const auto nameWidth = letteringWidth (nameFont, "VARNEL");
-    nameFont = makeFont (type.titleSemibold, 100.0f * area.getWidth() / nameWidth, 0.16f);
     const auto nameCaps = capitalHeight (nameFont);
 
     auto labsFont = makeFont (type.captionBold, nameFont.getHeight() * 0.42f, 0.0f);
-    const auto labsPlain = letteringWidth (labsFont, "LABS");
-    const auto tracking = (area.getWidth() * 0.62f - labsPlain) / (3.0f * labsFont.getHeight());
+    const auto tracking =
+        (nameWidth * 0.5f - letteringWidth (labsFont, "LABS")) / (3.0f * labsFont.getHeight());
     labsFont = labsFont.withExtraKerningFactor (tracking);
     const auto labsCaps = capitalHeight (labsFont);
+    const auto labsWidth = letteringWidth (labsFont, "LABS");
 
     const auto gap = nameCaps * 0.38f;
     const auto totalHeight = nameCaps + gap + labsCaps;
     const auto nameY = area.getCentreY() - totalHeight * 0.5f + nameCaps * 0.5f;
     const auto labsY = nameY + nameCaps * 0.5f + gap + labsCaps * 0.5f;
+    const auto left = align == Align::centre ? area.getCentreX() - nameWidth * 0.5f : area.getX();
 
-    const auto x = align == Align::centre ? area.getCentreX() : area.getX();
-    drawLettering (g, theme, "VARNEL", nameFont, {x, nameY}, align, palette.ink);
+    drawLettering (g, theme, "VARNEL", nameFont, {left, nameY}, Align::left, palette.ink);
+    drawLettering (g, theme, "LABS", labsFont, {left + nameWidth * 0.5f, labsY}, Align::centre, palette.ink);
 
     const auto accent =
         theme.isDark() ? palette.accent.interpolatedWith (palette.glow, 0.35f) : palette.accent;
-    const auto labsWidth = letteringWidth (labsFont, "LABS");
-    const auto ruleLength = (area.getWidth() - labsWidth) * 0.5f - labsCaps * 0.6f;
-    const auto labsLeft = align == Align::centre ? area.getCentreX() - labsWidth * 0.5f
-                                                 : area.getX() + ruleLength + labsCaps * 0.6f;
-    drawLettering (g, theme, "LABS", labsFont, {labsLeft, labsY}, Align::left, palette.ink);
-
+    const auto ruleLength = (nameWidth - labsWidth) * 0.5f - labsCaps * 0.7f;
+    const auto ruleThickness = labsCaps * 0.14f;
     g.setColour (accent);
-    const auto ruleThickness = labsCaps * 0.12f;
-    g.fillRect (
-        juce::Rectangle<float> (area.getX(), labsY - ruleThickness * 0.5f, ruleLength, ruleThickness));
-    g.fillRect (juce::Rectangle<float> (area.getRight() - ruleLength, labsY - ruleThickness * 0.5f,
+    g.fillRect (juce::Rectangle<float> (left, labsY - ruleThickness * 0.5f, ruleLength, ruleThickness));
+    g.fillRect (juce::Rectangle<float> (left + nameWidth - ruleLength, labsY - ruleThickness * 0.5f,
                                         ruleLength, ruleThickness));
 }
 } // namespace
@@ -111,11 +113,13 @@ juce::Image paintLogo (const Theme& theme, int width, int height)
 
     if ((float)height > (float)width * 0.7f)
     {
-        const auto radius = bounds.getHeight() * 0.3f;
-        paintSeal (g, theme, {bounds.getCentreX(), bounds.getY() + radius * 1.08f}, radius);
-        const auto wordmark = juce::Rectangle<float> (bounds.getWidth() * 0.72f, bounds.getHeight() * 0.32f)
-                                  .withCentre ({bounds.getCentreX(),
-                                                bounds.getY() + radius * 2.16f + bounds.getHeight() * 0.19f});
+        // Seal in the upper 60 %, wordmark in the band below it.
+        const auto radius = bounds.getHeight() * 0.28f;
+        paintSeal (g, theme, {bounds.getCentreX(), bounds.getY() + bounds.getHeight() * 0.04f + radius},
+                   radius);
+        const auto wordmark = juce::Rectangle<float>::leftTopRightBottom (
+            bounds.getX() + bounds.getWidth() * 0.14f, bounds.getY() + bounds.getHeight() * 0.67f,
+            bounds.getRight() - bounds.getWidth() * 0.14f, bounds.getBottom() - bounds.getHeight() * 0.05f);
         paintWordmark (g, theme, wordmark, Align::centre);
     }
     else

@@ -108,9 +108,15 @@ juce::Colour parchmentAt (int x, int y, const Theme& theme)
 
     // Paper ages from its edges inwards; blotches and fibres stay faint so the ink reads cleanly.
     auto tone =
-        0.86f + 0.10f * (mottle - 0.5f) + 0.12f * (cloud - 0.5f) + 0.05f * (fibre - 0.5f) + 0.025f * grain;
-    tone -= 0.40f * std::pow (vignetteDistance (x, y, theme.geometry.width, theme.geometry.height), 3.0f);
-    return juce::Colour (blend (palette.surfaceLow, palette.surfaceHigh, tone));
+        0.86f + 0.15f * (mottle - 0.5f) + 0.18f * (cloud - 0.5f) + 0.06f * (fibre - 0.5f) + 0.025f * grain;
+    tone -= 0.45f * std::pow (vignetteDistance (x, y, theme.geometry.width, theme.geometry.height), 3.0f);
+
+    // Foxing: a few small rust-brown stains where two noise fields peak together.
+    const auto stain =
+        noise::fractal (fx / 26.0f, fy / 26.0f, 3, 113u) * noise::value (fx / 170.0f, fy / 170.0f, 127u);
+    const auto foxing = juce::jlimit (0.0f, 1.0f, (stain - 0.6f) * 8.0f);
+    return juce::Colour (blend (palette.surfaceLow, palette.surfaceHigh, tone))
+        .interpolatedWith (juce::Colour (0xffa27c52), foxing * 0.14f);
 }
 } // namespace
 
