@@ -157,3 +157,107 @@ TEST (RealtimeSafety, OverlongBlocksNeitherAllocateNorLock)
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The whole chain at several rates and block sizes, from the very first block after prepareToPlay, driven
+// hard, with the bypass parameter on and with the host's own bypass.
+
+namespace
+{
+struct RealtimeCase
+{
+    double sampleRate;
+    int blockSize;
+};
+
+void PrintTo (const RealtimeCase& realtimeCase, std::ostream* stream)
+{
+    *stream << realtimeCase.sampleRate << " Hz, " << realtimeCase.blockSize << " samples";
+}
+
+class RealtimeAcrossRatesAndSizes : public ::testing::TestWithParam<RealtimeCase>
+{
+protected:
+    void SetUp() override
+    {
+        processor = tharn::test::makePreparedProcessor (GetParam().sampleRate, GetParam().blockSize);
+        allocations = 0;
+        locks = 0;
+    }
+
+    /** Plays blocks of the prepared size; only what happens inside the processor is counted. */
+    void processWatched (int numBlocks, bool hostBypass = false)
+    {
+        juce::AudioBuffer<float> buffer (2, GetParam().blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            tharn::test::fill (buffer,
+                               [block] (int ch, int n) {
+                                   return 0.8f * std::sin (0.01f * static_cast<float> (n + 31 * block + ch));
+                               });
+            const Watch watch;
+            if (hostBypass)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
+        }
+    }
+
+    /** About half a second of audio, but never fewer than a few blocks. */
+    int halfASecondOfBlocks() const
+    {
+        return std::max (4, static_cast<int> (GetParam().sampleRate / 2 / GetParam().blockSize));
+    }
+
+    std::unique_ptr<TharnMachineAudioProcessor> processor;
+};
+
+std::string realtimeLabel (const ::testing::TestParamInfo<RealtimeCase>& info)
+{
+    return std::to_string (static_cast<int> (info.param.sampleRate)) + "Hz_" +
+           std::to_string (info.param.blockSize);
+}
+} // namespace
+
+TEST_P (RealtimeAcrossRatesAndSizes, TheFirstBlockAfterPreparingNeitherAllocatesNorLocks)
+{
+    processWatched (1);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+
+    // The host prepares again, for another rate and a larger size, and the next block is a first one again.
+    processor->prepareToPlay (GetParam().sampleRate * 2.0, GetParam().blockSize * 2);
+    processWatched (1);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+TEST_P (RealtimeAcrossRatesAndSizes, TheChainDrivenHardNeitherAllocatesNorLocks)
+{
+    for (const auto* id : {"tharn", "punishment", "confession", "spiral", "erase", "collapse", "memory",
+                           "decay", "input_gain", "mix"})
+        setParameter (*processor, id, 1.0f);
+    setParameter (*processor, tharn::ParamID::mode, 0.6f); // Relapse, the highest feedback
+    processWatched (halfASecondOfBlocks());
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+TEST_P (RealtimeAcrossRatesAndSizes, BlocksWithBypassOnNeitherAllocateNorLock)
+{
+    setParameter (*processor, tharn::ParamID::bypass, 1.0f);
+    processWatched (halfASecondOfBlocks());
+    processWatched (4, true);
+    setParameter (*processor, tharn::ParamID::bypass, 0.0f);
+    processWatched (4);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndSizes, RealtimeAcrossRatesAndSizes,
+                          ::testing::Values (RealtimeCase{8000.0, 3}, RealtimeCase{44100.0, 1},
+                                             RealtimeCase{44100.0, 64}, RealtimeCase{48000.0, 512},
+                                             RealtimeCase{96000.0, 17}, RealtimeCase{192000.0, 4096},
+                                             RealtimeCase{384000.0, 8192}),
+                          realtimeLabel);

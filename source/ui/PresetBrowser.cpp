@@ -1,0 +1,161 @@
+#include "ui/PresetBrowser.h"
+
+#include "presets/FactoryPresets.h"
+
+namespace tharn
+{
+namespace
+{
+constexpr float arrowBoxWidth = 36.0f;
+constexpr float boxCorner = 3.0f;
+
+// Opens to the left when pointsLeft, so the arrow boxes read as previous and next.
+void drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft)
+{
+    const auto centre = box.getCentre();
+    const float halfHeight = std::min (box.getHeight(), 14.0f) * 0.5f;
+    const float halfWidth = 0.62f * halfHeight;
+    const float tipOffset = pointsLeft ? -halfWidth : halfWidth;
+
+    juce::Path chevron;
+    chevron.startNewSubPath (centre.x - tipOffset, centre.y - halfHeight);
+    chevron.lineTo (centre.x + tipOffset, centre.y);
+    chevron.lineTo (centre.x - tipOffset, centre.y + halfHeight);
+    g.strokePath (chevron,
+                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace
+
+PresetBrowser::PresetBrowser (TharnMachineAudioProcessor& processorToBrowse)
+    : processor (processorToBrowse)
+{
+}
+
+PresetBrowser::~PresetBrowser() = default;
+
+void PresetBrowser::showPresetMenu()
+{
+    createPresetMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (this),
+        [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->handlePresetMenuResult (result);
+        });
+}
+
+juce::PopupMenu PresetBrowser::createPresetMenu() const
+{
+    const auto& manager = processor.presetManager;
+
+    juce::PopupMenu factoryMenu;
+    const auto& factoryPresets = getFactoryPresets();
+    for (int i = 0; i < (int)factoryPresets.size(); ++i)
+        factoryMenu.addItem (firstFactoryPresetId + i, factoryPresets[(size_t)i].name, true,
+                             manager.isFactoryPreset && manager.currentFactoryIndex == i);
+
+    juce::PopupMenu userMenu;
+    const auto userFiles = manager.getUserPresetFiles();
+    for (int i = 0; i < userFiles.size(); ++i)
+        userMenu.addItem (firstUserPresetId + i, userFiles[i].getFileNameWithoutExtension(), true,
+                          !manager.isFactoryPreset && userFiles[i].getFullPathName().equalsIgnoreCase (
+                                                          manager.currentUserPresetFile.getFullPathName()));
+    if (userFiles.isEmpty())
+        userMenu.addItem (noUserPresetsId, "No user presets", false, false);
+
+    juce::PopupMenu menu;
+    menu.addSubMenu ("Factory", factoryMenu);
+    menu.addSubMenu ("User", userMenu);
+    menu.addSeparator();
+    menu.addItem (saveUserPresetId, "Save current as user preset", true, false);
+    menu.addItem (deleteUserPresetId, "Delete current user preset", !manager.isFactoryPreset, false);
+    return menu;
+}
+
+void PresetBrowser::handlePresetMenuResult (int result)
+{
+    auto& manager = processor.presetManager;
+
+    if (result == saveUserPresetId)
+        manager.saveCurrentAsUserPreset();
+    else if (result == deleteUserPresetId)
+        manager.deleteCurrentUserPreset();
+    else if (result >= firstFactoryPresetId && result < firstFactoryPresetId + 1000)
+        manager.loadFactoryPreset (result - firstFactoryPresetId);
+    else if (result >= firstUserPresetId && result < noUserPresetsId)
+        loadUserPresetAt (result - firstUserPresetId);
+
+    if (result != 0)
+        repaint();
+}
+
+void PresetBrowser::loadUserPresetAt (int index)
+{
+    // The folder may have changed since the menu was built; a vanished entry is simply ignored.
+    const auto files = processor.presetManager.getUserPresetFiles();
+    if (index < files.size())
+        processor.presetManager.loadUserPreset (files[index]);
+}
+
+void PresetBrowser::loadNextFactoryPreset()
+{
+    auto& manager = processor.presetManager;
+    const int next = manager.currentFactoryIndex + 1;
+    manager.loadFactoryPreset (next < (int)getFactoryPresets().size() ? next : 0);
+}
+
+void PresetBrowser::loadPreviousFactoryPreset()
+{
+    auto& manager = processor.presetManager;
+    const int current = manager.currentFactoryIndex;
+    manager.loadFactoryPreset (current < 1 ? (int)getFactoryPresets().size() - 1 : current - 1);
+}
+
+void PresetBrowser::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.x <= 39)
+        loadPreviousFactoryPreset();
+    else if (event.x > getWidth() - 40)
+        loadNextFactoryPreset();
+    else
+        showPresetMenu();
+
+    repaint();
+}
+
+void PresetBrowser::paint (juce::Graphics& g)
+{
+    const bool dark = usesDarkLook (themeManager);
+    const auto textColour = !dark                     ? juce::Colour (0xff2d241e)
+                            : themeManager != nullptr ? juce::Colour (0xffe5d4b8)
+                                                      : juce::Colours::white;
+    const auto boxColour = juce::Colour (dark ? 0xf50d0a08 : 0xf5eee6da);
+
+    const auto width = (float)getWidth();
+    const float boxHeight = std::max ((float)getHeight() - 8.0f, 0.0f);
+    const float nameWidth = std::max (std::max (std::max (width - 42.0f, 0.0f) - 42.0f, 0.0f) - 4.0f, 0.0f);
+
+    g.setColour (boxColour);
+    g.fillRoundedRectangle (44.0f, 4.0f, nameWidth, boxHeight, boxCorner);
+
+    g.setColour (textColour);
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawFittedText (
+        processor.presetManager.currentPresetName,
+        {48, 4, std::max (juce::roundToInt (nameWidth) - 8, 0), std::max (juce::roundToInt (boxHeight), 0)},
+        juce::Justification::centred, 1);
+
+    const juce::Rectangle<float> previousBox (2.0f, 4.0f, arrowBoxWidth, boxHeight);
+    const juce::Rectangle<float> nextBox (width - 38.0f, 4.0f, arrowBoxWidth, boxHeight);
+
+    g.setColour (boxColour);
+    g.fillRoundedRectangle (previousBox, boxCorner);
+    g.fillRoundedRectangle (nextBox, boxCorner);
+
+    g.setColour (textColour.withAlpha ((juce::uint8)0xeb));
+    drawChevron (g, previousBox, true);
+    drawChevron (g, nextBox, false);
+}
+
+void PresetBrowser::resized() {}
+} // namespace tharn
