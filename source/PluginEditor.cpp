@@ -1,0 +1,877 @@
+#include "PluginEditor.h"
+
+#include "presets/FactoryPresets.h"
+
+namespace tharn
+{
+namespace
+{
+const juce::Identifier visualsEnabledProperty{"visualsEnabled"};
+const juce::String productName{JucePlugin_Name};
+
+// Non-ASCII punctuation of the dialog texts, spelled as UTF-8.
+const juce::String emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+const juce::String middleDot = juce::String::fromUTF8 ("\xc2\xb7");
+const juce::String copyrightSign = juce::String::fromUTF8 ("\xc2\xa9");
+
+/** A control's built-in place in each theme, for layouts that do not name it. */
+struct ControlFallback
+{
+    const char* name;
+    juce::Rectangle<int> dark;
+    juce::Rectangle<int> light;
+};
+
+const std::array<ControlFallback, 15> controlFallbacks{{
+    {"preset_bar", {26, 24, 210, 33}, {26, 24, 210, 33}},
+    {"mode_panel", {98, 310, 146, 134}, {98, 310, 146, 134}},
+    {"wave_display", {405, 342, 315, 91}, {405, 342, 315, 91}},
+    {"input_meter", {12, 125, 16, 198}, {31, 150, 18, 203}},
+    {"output_meter", {1109, 125, 16, 198}, {1415, 150, 18, 203}},
+    {"input_gain", {26, 126, 28, 196}, {48, 130, 33, 242}},
+    {"output_gain", {1137, 126, 28, 196}, {1452, 128, 36, 247}},
+    {"input_value", {27, 342, 46, 19}, {36, 381, 61, 24}},
+    {"output_value", {1124, 342, 46, 19}, {1439, 381, 61, 24}},
+    {"ab", {850, 25, 58, 28}, {1102, 25, 70, 33}},
+    {"copy_ab", {910, 25, 64, 28}, {1174, 25, 72, 33}},
+    {"settings", {1136, 24, 36, 34}, {1460, 24, 40, 38}},
+    {"ui_size", {1008, 24, 120, 34}, {1296, 24, 138, 36}},
+    {"oversample", {110, 449, 58, 24}, {142, 503, 72, 30}},
+    {"bypass", {1098, 444, 94, 30}, {1400, 513, 132, 25}},
+}};
+
+/** A rectangle given per theme in theme pixels. */
+struct ThemedRect
+{
+    juce::Rectangle<float> dark;
+    juce::Rectangle<float> light;
+
+    juce::Rectangle<float> in (bool lightTheme) const { return lightTheme ? light : dark; }
+};
+
+// Areas painted on the backgrounds.
+const ThemedRect oversampleValueBox{{116, 456, 36, 15}, {145, 505, 66, 25}};
+const ThemedRect uiSizeValueBox{{1076, 31, 48, 18}, {1334, 24, 98, 34}};
+const ThemedRect bypassDot{{1158, 461, 9, 9}, {1495, 520, 11, 11}};
+const ThemedRect slotBDot{{906, 36, 6, 6}, {1168, 37, 7, 7}};
+const ThemedRect footerCredit{{820, 449, 260, 24}, {1030, 515, 330, 20}};
+const ThemedRect savePresetArea{{262, 24, 36, 42}, {340, 22, 44, 48}};
+const ThemedRect deletePresetArea{{306, 24, 42, 42}, {392, 22, 46, 48}};
+
+constexpr int minimumEditorWidth = 840;
+constexpr int maximumEditorWidth = 1680;
+constexpr int pollIntervalMs = 33;
+
+/** Accessibility notifications go out only when a description really changes. */
+void describe (juce::Component& component, const juce::String& description)
+{
+    if (component.getDescription() != description)
+        component.setDescription (description);
+}
+
+juce::String joinLines (const juce::StringArray& lines)
+{
+    return lines.joinIntoString ("\n");
+}
+} // namespace
+
+namespace EditorLayout
+{
+juce::Rectangle<int> scaleToEditor (juce::Rectangle<float> themeRect, float scaleX, float scaleY)
+{
+    return {juce::roundToInt (themeRect.getX() * scaleX), juce::roundToInt (themeRect.getY() * scaleY),
+            juce::roundToInt (themeRect.getWidth() * scaleX),
+            juce::roundToInt (themeRect.getHeight() * scaleY)};
+}
+
+juce::Rectangle<int> namedControlBounds (const BitmapTheme& theme, const juce::String& name, bool lightTheme)
+{
+    if (const auto stored = theme.components.find (name); stored != theme.components.end())
+        return stored->second;
+
+    for (const auto& fallback : controlFallbacks)
+        if (name == fallback.name)
+            return lightTheme ? fallback.light : fallback.dark;
+
+    return {};
+}
+
+juce::Rectangle<float> knobBounds (const BitmapKnobAsset& asset)
+{
+    const auto width = (float)asset.crop.getWidth();
+    const auto height = (float)asset.crop.getHeight();
+    return {asset.center.x - width / 2.0f, asset.center.y - height / 2.0f, width, height};
+}
+
+juce::Rectangle<float> valueLabelBounds (const BitmapKnobAsset& asset, bool lightTheme, bool isMacro)
+{
+    const auto cx = asset.center.x;
+    const auto cy = asset.center.y;
+    const auto cropWidth = (float)asset.crop.getWidth();
+    const auto bottom = cy + (float)asset.crop.getHeight() / 2.0f;
+
+    if (lightTheme)
+    {
+        if (isMacro)
+            return {cx - 45.0f, 298.0f, 90.0f, 26.0f};
+        if (cy < 330.0f)
+            return {cx - 46.0f, 289.0f, 92.0f, 26.0f};
+        return {cx - 34.0f, 466.0f, 68.0f, 22.0f};
+    }
+
+    if (isMacro)
+        return {cx - 39.0f, bottom + 2.0f, 78.0f, 24.0f};
+    if (cy < 300.0f)
+        return {cx - 38.0f, bottom + 20.0f, 76.0f, 24.0f};
+
+    const float labelWidth = std::max (0.85f * cropWidth, 58.0f);
+    return {cx - labelWidth / 2.0f, bottom - 3.0f, labelWidth, 20.0f};
+}
+
+juce::Rectangle<float> lavaRingBounds (const BitmapKnobAsset& asset)
+{
+    const auto cropWidth = (float)asset.crop.getWidth();
+    const auto cropHeight = (float)asset.crop.getHeight();
+    return {asset.center.x - cropWidth / 2.0f - 0.85f * cropWidth,
+            asset.center.y - cropHeight / 2.0f - 0.85f * cropHeight, std::max (2.7f * cropWidth, 0.0f),
+            std::max (2.7f * cropHeight, 0.0f)};
+}
+
+double aspectRatio (juce::Rectangle<int> themeBounds)
+{
+    const int height = themeBounds.getHeight() >= 2 ? themeBounds.getHeight() : 1;
+    const double aspect = (double)themeBounds.getWidth() / height;
+    // A theme without a width would give an infinitely tall window; treat it as square instead.
+    return aspect > 0.0 ? aspect : 1.0;
+}
+
+juce::Point<int> editorSize (float uiSizePercent, juce::Rectangle<int> themeBounds)
+{
+    const double scale = 0.01 * uiSizePercent;
+    const int width = scale < 0.75 ? minimumEditorWidth : (int)(std::min (scale, 1.5) * 1120.0);
+    return {width, (int)(width / aspectRatio (themeBounds))};
+}
+} // namespace EditorLayout
+
+namespace Links
+{
+juce::URL homePage()
+{
+    return juce::URL (THARN_COMPANY_WEBSITE);
+}
+
+juce::URL manualPage()
+{
+    return juce::URL (THARN_MANUAL_URL);
+}
+
+juce::URL productPage()
+{
+    return juce::URL (THARN_PRODUCT_URL);
+}
+
+juce::URL videoChannel()
+{
+    return juce::URL (THARN_VIDEO_URL);
+}
+
+juce::URL supportMail()
+{
+    return juce::URL ("mailto:" THARN_SUPPORT_EMAIL "?subject=The%20Tharn%20Device%20support");
+}
+
+juce::String websiteHost()
+{
+    return homePage().getDomain();
+}
+} // namespace Links
+
+juce::String getQuickTutorialText()
+{
+    return joinLines (
+        {"THARN (centre knob) is the master macro.",
+         "  Push it harder and the engine starts to forget your signal",
+         "  incorrectly " + emDash + " reverse delay smears, pitch drifts, the",
+         "  texture collapses.",
+         "",
+         "SHAPE PARAMETERS (around Tharn):",
+         "  Memory   - delay time",
+         "  Confession - reverse delay amount",
+         "  Burden   - low-end weight",
+         "  Shame    - high-frequency damping",
+         "  Spiral   - modulation / pitch drift",
+         "  Erase    - degradation + dropouts",
+         "",
+         "MODE (left side): six different emotional states the engine",
+         "  cycles through: Confession, Buried, Aftermath, Relapse,",
+         "  The Weight, Absolution.",
+         "",
+         "DECAY " + middleDot + " COLLAPSE " + middleDot + " MIX control the tail length, chaos amount",
+         "  and dry/wet blend.",
+         "",
+         "Try preset \"Aftermath\" first. Push Tharn past 60%.",
+         "Right-click any knob for double-click-to-default behaviour."});
+}
+
+juce::String getAboutText()
+{
+    const auto separator = " " + middleDot + " ";
+    return joinLines ({THARN_PRODUCT_SUBTITLE, "Version " THARN_VERSION_STRING, "", THARN_MAKER_CREDIT,
+                       THARN_AUTHOR_CREDIT, "", "\"Tharn is a memory that never decays.\"", "",
+                       Links::websiteHost() + "  " + middleDot + "  " THARN_SUPPORT_EMAIL,
+                       "VST3" + separator + "AU" + separator + "Standalone" + separator + "64-bit", "",
+                       copyrightSign + " " THARN_COPYRIGHT_YEAR " " JucePlugin_Manufacturer});
+}
+} // namespace tharn
+
+using namespace tharn;
+
+TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
+    TharnMachineAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit)
+    , processor (processorToEdit)
+    , presetBrowser (processorToEdit)
+    , modeSelector (processorToEdit.parameters)
+{
+    setResizable (true, true);
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (presetBrowser);
+    addAndMakeVisible (modeSelector);
+    addAndMakeVisible (waveDisplay);
+    addAndMakeVisible (lavaRing);
+    lavaRing.toBack();
+    lavaRing.setEffectsEnabled (visualsEnabled());
+
+    for (auto* child : std::initializer_list<juce::Component*>{
+             &inputMeter, &outputMeter, &inputGainSlider, &outputGainSlider, &bypassButton, &abButton,
+             &settingsButton, &oversampleBox, &uiSizeBox, &oversampleButton, &uiSizeButton, &inputValueLabel,
+             &outputValueLabel})
+        addAndMakeVisible (child);
+
+    copyAbButton.setVisible (false);
+    copyAbButton.setEnabled (false);
+
+    addKnob (ParamID::memory, "MEMORY", "DELAY TIME", false, 550.0);
+    addKnob (ParamID::confession, "CONFESSION", "REVERSE", false, 42.0);
+    addKnob (ParamID::burden, "BURDEN", "LOW END", false, 63.0);
+    addKnob (ParamID::tharn, "THARN", "INTENSITY", true, 72.0);
+    addKnob (ParamID::shame, "SHAME", "HIGH CUT", false, 5200.0);
+    addKnob (ParamID::spiral, "SPIRAL", "MODULATION", false, 38.0);
+    addKnob (ParamID::erase, "ERASE", "DEGRADATION", false, 46.0);
+    addKnob (ParamID::punishment, "PUNISHMENT", "FEEDBACK", false, 58.0);
+    addKnob (ParamID::decay, "DECAY", "TAIL LENGTH", false, 6.2);
+    addKnob (ParamID::collapse, "COLLAPSE", "CHAOS", false, 37.0);
+    addKnob (ParamID::mix, "MIX", "DRY / WET", false, 54.0);
+
+    inputGainSlider.themeManager = &themeManager;
+    outputGainSlider.themeManager = &themeManager;
+    inputMeter.themeManager = &themeManager;
+    outputMeter.themeManager = &themeManager;
+    presetBrowser.themeManager = &themeManager;
+    modeSelector.themeManager = &themeManager;
+    waveDisplay.themeManager = &themeManager;
+    lavaRing.themeManager = &themeManager;
+    for (auto* button :
+         {&bypassButton, &abButton, &copyAbButton, &settingsButton, &oversampleButton, &uiSizeButton})
+        button->themeManager = &themeManager;
+
+    auto& parameters = processor.parameters;
+    bypassButton.setClickingTogglesState (true);
+    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        parameters, ParamID::inputGain, inputGainSlider));
+    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        parameters, ParamID::outputGain, outputGainSlider));
+    if (parameters.getParameter (ParamID::bypass) != nullptr)
+        buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            parameters, ParamID::bypass, bypassButton));
+
+    oversampleBox.addItemList ({"Off", "2x", "4x"}, 1);
+    uiSizeBox.addItemList ({"75%", "100%", "125%", "150%"}, 1);
+    // The boxes only hold the choices; the buttons lying exactly over them take the clicks.
+    for (auto* box : {&oversampleBox, &uiSizeBox})
+    {
+        box->setJustificationType (juce::Justification::centred);
+        box->setAlpha (0.0f);
+        box->setInterceptsMouseClicks (false, false);
+        box->setAccessible (false);
+    }
+    if (parameters.getParameter (ParamID::oversample) != nullptr)
+        comboBoxAttachments.push_back (
+            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+                parameters, ParamID::oversample, oversampleBox));
+
+    uiSizeBox.onChange = [this] { uiSizeBoxChanged(); };
+    abButton.onClick = [this] { switchABSlot(); };
+    copyAbButton.onClick = [this] { processor.copyABSlotAToB(); };
+    oversampleButton.onClick = [this] { stepOversample(); };
+    uiSizeButton.onClick = [this] { stepUiSize(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+
+    styleLabel (inputValueLabel);
+    styleLabel (outputValueLabel);
+
+    inputGainSlider.setTitle ("Input Gain");
+    outputGainSlider.setTitle ("Output Gain");
+    inputMeter.setTitle ("Input level");
+    outputMeter.setTitle ("Output level");
+    bypassButton.setTitle ("Bypass");
+    abButton.setTitle ("A / B");
+    settingsButton.setTitle ("Settings");
+    settingsButton.setDescription ("Theme, help, links and visual effects");
+    oversampleButton.setTitle ("Oversample");
+    uiSizeButton.setTitle ("UI Size");
+    presetBrowser.setTitle ("Preset");
+    modeSelector.setTitle ("Mode");
+
+    applyUiSize();
+    updateTheme();
+    startTimer (pollIntervalMs);
+}
+
+TharnMachineAudioProcessorEditor::~TharnMachineAudioProcessorEditor()
+{
+    stopTimer();
+    // Attachments talk to their controls when they go, so they go first.
+    comboBoxAttachments.clear();
+    buttonAttachments.clear();
+    sliderAttachments.clear();
+}
+
+void TharnMachineAudioProcessorEditor::addKnob (const juce::String& paramID, const juce::String& title,
+                                                const juce::String& subtitle, bool isMacro,
+                                                double defaultValue)
+{
+    auto control = std::make_unique<KnobControl>();
+    control->paramID = paramID;
+    control->title = title;
+    control->subtitle = subtitle;
+    control->layoutKey = paramID;
+
+    auto& knob = *(control->knob = std::make_unique<BitmapKnob>());
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRotaryParameters (1.18f * juce::MathConstants<float>::pi, 2.82f * juce::MathConstants<float>::pi,
+                              true);
+    knob.setWantsKeyboardFocus (false);
+    knob.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    knob.themeManager = &themeManager;
+    knob.knobKey = control->layoutKey;
+    knob.useBodyImage = 1;
+    knob.isMacro = isMacro;
+
+    auto& label = *(control->valueLabel = std::make_unique<juce::Label>());
+
+    knob.setDoubleClickReturnValue (true, defaultValue, juce::ModifierKeys::altModifier);
+    knob.setTooltip (title + " - " + subtitle);
+    if (auto* parameter = processor.parameters.getParameter (paramID))
+        knob.setTitle (parameter->getName (64));
+
+    styleLabel (label);
+    addAndMakeVisible (knob);
+    addAndMakeVisible (label);
+
+    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.parameters, paramID, knob));
+    knobControls.push_back (std::move (control));
+}
+
+juce::Colour TharnMachineAudioProcessorEditor::valueTextColour() const
+{
+    return juce::Colour (lightTheme() ? 0xff2d241e : 0xffe5d4b8);
+}
+
+void TharnMachineAudioProcessorEditor::styleLabel (juce::Label& label)
+{
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setColour (juce::Label::textColourId, valueTextColour());
+    label.setFont (juce::Font (13.0f, juce::Font::plain));
+}
+
+bool TharnMachineAudioProcessorEditor::applyThemeParameter()
+{
+    const int index = juce::roundToInt (parameterValue (ParamID::theme));
+    themeManager.current = index != 0 ? 1 : 0;
+
+    const auto textColour = valueTextColour();
+    for (auto* label : {&inputValueLabel, &outputValueLabel})
+    {
+        label->setColour (juce::Label::textColourId, textColour);
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    }
+    for (auto& control : knobControls)
+    {
+        control->valueLabel->setColour (juce::Label::textColourId, textColour);
+        control->valueLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        control->knob->themeManager = &themeManager;
+    }
+
+    const bool changed = index != lastThemeIndex;
+    lastThemeIndex = index;
+    if (changed)
+        resized();
+    return changed;
+}
+
+void TharnMachineAudioProcessorEditor::updateTheme()
+{
+    applyThemeParameter();
+    repaint();
+}
+
+bool TharnMachineAudioProcessorEditor::visualsEnabled() const
+{
+    return processor.parameters.state.getProperty (visualsEnabledProperty, true);
+}
+
+void TharnMachineAudioProcessorEditor::applyUiSize()
+{
+    const float uiSize = parameterValue (ParamID::uiSize);
+    const auto themeBounds = themeManager.currentTheme().bounds;
+    const double aspect = EditorLayout::aspectRatio (themeBounds);
+
+    if (auto* sizeConstrainer = getConstrainer())
+    {
+        sizeConstrainer->setFixedAspectRatio (aspect);
+        sizeConstrainer->setSizeLimits (minimumEditorWidth, (int)(minimumEditorWidth / aspect),
+                                        maximumEditorWidth, (int)(maximumEditorWidth / aspect));
+    }
+
+    lastBaseWidth = themeBounds.getWidth();
+    lastUiSize = uiSize;
+
+    const auto size = EditorLayout::editorSize (uiSize, themeBounds);
+    setBounds (getX(), getY(), size.x, size.y);
+}
+
+void TharnMachineAudioProcessorEditor::timerCallback()
+{
+    updateTheme();
+    refreshValueTexts();
+
+    const float uiSize = parameterValue (ParamID::uiSize);
+    uiSizeBox.setSelectedItemIndex (uiSize <= 75.0f    ? 0
+                                    : uiSize <= 100.0f ? 1
+                                    : uiSize <= 125.0f ? 2
+                                                       : 3,
+                                    juce::dontSendNotification);
+    if (lastBaseWidth != themeManager.currentTheme().bounds.getWidth() ||
+        std::abs (uiSize - lastUiSize) > 0.5f)
+        applyUiSize();
+
+    refreshMeters();
+
+    if (visualsEnabled())
+        feedVisuals();
+
+    abButton.setToggleState (processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
+                             juce::dontSendNotification);
+    describe (abButton, processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B ? "Slot B active"
+                                                                                        : "Slot A active");
+    modeSelector.repaint();
+}
+
+void TharnMachineAudioProcessorEditor::refreshValueTexts()
+{
+    auto& parameters = processor.parameters;
+    for (auto& control : knobControls)
+    {
+        if (auto* parameter = parameters.getParameter (control->paramID))
+        {
+            const auto text = parameter->getCurrentValueAsText();
+            control->valueLabel->setText (text, juce::dontSendNotification);
+            describe (*control->knob, control->title + " - " + control->subtitle + ": " + text);
+        }
+    }
+
+    if (parameters.getParameter (ParamID::inputGain) != nullptr)
+    {
+        inputValueLabel.setText (parameterText (ParamID::inputGain), juce::dontSendNotification);
+        describe (inputGainSlider, "Input gain: " + inputValueLabel.getText());
+    }
+    if (parameters.getParameter (ParamID::outputGain) != nullptr)
+    {
+        outputValueLabel.setText (parameterText (ParamID::outputGain), juce::dontSendNotification);
+        describe (outputGainSlider, "Output gain: " + outputValueLabel.getText());
+    }
+
+    describe (bypassButton, "Bypass: " + parameterText (ParamID::bypass));
+    describe (oversampleButton, "Oversample: " + parameterText (ParamID::oversample));
+    describe (uiSizeButton, "UI size: " + parameterText (ParamID::uiSize));
+    describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
+    describe (presetBrowser, "Preset: " + processor.presetManager.currentPresetName);
+}
+
+void TharnMachineAudioProcessorEditor::refreshMeters()
+{
+    const auto copyLevels = [] (BitmapMeter& meter, const std::array<std::atomic<float>, 2>& levels,
+                                const std::array<std::atomic<int>, 2>& clipHolds)
+    {
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            meter.levelDb[channel] = levels[channel].load();
+            meter.clip[channel] = clipHolds[channel].load() > 0;
+        }
+        meter.repaint();
+    };
+
+    copyLevels (inputMeter, processor.inputLevelDb, processor.inputClipHold);
+    copyLevels (outputMeter, processor.outputLevelDb, processor.outputClipHold);
+}
+
+void TharnMachineAudioProcessorEditor::feedVisuals()
+{
+    waveDisplay.feed (processor.waveRing, processor.waveWriteIndex.load(), processor.wetPeakDisplay.load(),
+                      processor.tharnDisplay.load(), processor.collapseDisplay.load(),
+                      processor.eraseDisplay.load());
+    lavaRing.level = juce::jlimit (0.0f, 1.0f, processor.tharnDisplay.load());
+}
+
+bool TharnMachineAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::downKey))
+    {
+        presetBrowser.showPresetMenu();
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::rightKey))
+    {
+        presetBrowser.loadNextFactoryPreset();
+        presetBrowser.repaint();
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::leftKey))
+    {
+        presetBrowser.loadPreviousFactoryPreset();
+        presetBrowser.repaint();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+// Layout and painting
+
+float TharnMachineAudioProcessorEditor::scaleX() const
+{
+    const int themeWidth = themeManager.currentTheme().bounds.getWidth();
+    return themeWidth > 0 ? (float)getWidth() / (float)themeWidth : 1.0f;
+}
+
+float TharnMachineAudioProcessorEditor::scaleY() const
+{
+    const int themeHeight = themeManager.currentTheme().bounds.getHeight();
+    return themeHeight > 0 ? (float)getHeight() / (float)themeHeight : 1.0f;
+}
+
+juce::Rectangle<int> TharnMachineAudioProcessorEditor::scaled (juce::Rectangle<float> themeRect) const
+{
+    return EditorLayout::scaleToEditor (themeRect, scaleX(), scaleY());
+}
+
+void TharnMachineAudioProcessorEditor::resized()
+{
+    const auto& theme = themeManager.currentTheme();
+    const bool light = lightTheme();
+
+    const auto place = [&] (const char* name, std::initializer_list<juce::Component*> controls)
+    {
+        const auto bounds = scaled (EditorLayout::namedControlBounds (theme, name, light).toFloat());
+        for (auto* control : controls)
+            control->setBounds (bounds);
+    };
+
+    place ("preset_bar", {&presetBrowser});
+    place ("mode_panel", {&modeSelector});
+    place ("wave_display", {&waveDisplay});
+    place ("input_meter", {&inputMeter});
+    place ("output_meter", {&outputMeter});
+    place ("input_gain", {&inputGainSlider});
+    place ("output_gain", {&outputGainSlider});
+    place ("input_value", {&inputValueLabel});
+    place ("output_value", {&outputValueLabel});
+
+    for (auto& control : knobControls)
+    {
+        const auto asset = theme.knobs.find (control->layoutKey);
+        if (asset == theme.knobs.end())
+            continue;
+
+        control->knob->setBounds (scaled (EditorLayout::knobBounds (asset->second)));
+        control->valueLabel->setBounds (
+            scaled (EditorLayout::valueLabelBounds (asset->second, light, control->knob->isMacro)));
+        if (control->paramID == ParamID::tharn)
+            lavaRing.setBounds (scaled (EditorLayout::lavaRingBounds (asset->second)));
+    }
+
+    place ("ab", {&abButton});
+    place ("copy_ab", {&copyAbButton});
+    place ("settings", {&settingsButton});
+    place ("ui_size", {&uiSizeBox, &uiSizeButton});
+    place ("oversample", {&oversampleBox, &oversampleButton});
+    place ("bypass", {&bypassButton});
+}
+
+void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // A repaint request from inside paint would keep the window repainting forever, so only the theme is
+    // applied here.
+    applyThemeParameter();
+
+    const bool light = lightTheme();
+    const auto& theme = themeManager.currentTheme();
+
+    g.fillAll (juce::Colour (light ? 0xffede6d9 : 0xff090807));
+
+    if (theme.background.isValid())
+    {
+        const auto& background = theme.background;
+        g.drawImageTransformed (
+            background, juce::AffineTransform::scale ((float)getWidth() / (float)background.getWidth(),
+                                                      (float)getHeight() / (float)background.getHeight()));
+    }
+
+    creditArea = {};
+
+    auto& parameters = processor.parameters;
+    if (parameters.getParameter (ParamID::oversample) != nullptr)
+        paintValueBox (g, oversampleValueBox.in (light), parameterText (ParamID::oversample));
+    if (parameters.getParameter (ParamID::uiSize) != nullptr)
+        paintValueBox (g, uiSizeValueBox.in (light), parameterText (ParamID::uiSize));
+
+    const bool bypassed = parameterValue (ParamID::bypass) > 0.5f;
+    g.setColour (
+        juce::Colour (bypassed ? (light ? 0xf28b6841 : 0xf2a33122) : (light ? 0x8c806b54 : 0x8ca68e6c)));
+    g.fillEllipse (scaled (bypassDot.in (light)).toFloat());
+
+    if (processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B)
+    {
+        g.setColour (juce::Colour (light ? 0xe68b6841 : 0xe6a33122));
+        g.fillEllipse (scaled (slotBDot.in (light)).toFloat());
+    }
+
+    paintFooterCredit (g, footerCredit.in (light));
+}
+
+void TharnMachineAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::Rectangle<float> themeBox,
+                                                      const juce::String& text) const
+{
+    const bool light = lightTheme();
+    const auto box = scaled (themeBox);
+
+    g.setColour (juce::Colour (light ? 0xf5eee6da : 0xf5050403));
+    g.fillRoundedRectangle (box.toFloat(), 2.0f);
+
+    g.setColour (valueTextColour());
+    g.setFont (juce::Font (juce::jlimit (9.0f, 13.0f, 0.58f * (float)box.getHeight()), juce::Font::bold));
+    g.drawFittedText (text, box.withTrimmedLeft (2).withWidth (std::max (box.getWidth() - 4, 0)),
+                      juce::Justification::centred, 1);
+}
+
+void TharnMachineAudioProcessorEditor::paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea)
+{
+    const bool light = lightTheme();
+    creditArea = scaled (themeArea);
+
+    auto area = creditArea.toFloat();
+    const auto& logo = themeManager.currentTheme().logo;
+    if (logo.isValid())
+    {
+        const float logoBoxWidth = std::min (area.getWidth(), light ? 42.0f : 34.0f);
+        const juce::Rectangle<float> inner (area.getX() + 2.0f, area.getY() + 2.0f,
+                                            std::max (logoBoxWidth - 4.0f, 0.0f),
+                                            std::max (area.getHeight() - 4.0f, 0.0f));
+        const auto logoWidth = (float)logo.getWidth();
+        const auto logoHeight = (float)logo.getHeight();
+        const float logoScale =
+            juce::jmin (1.0f, inner.getWidth() / logoWidth, inner.getHeight() / logoHeight);
+
+        g.drawImageTransformed (logo, juce::AffineTransform::scale (logoScale).translated (
+                                          inner.getCentreX() - 0.5f * logoWidth * logoScale,
+                                          inner.getCentreY() - 0.5f * logoHeight * logoScale));
+        area.removeFromLeft (logoBoxWidth);
+    }
+
+    g.setColour (juce::Colour (light ? 0xd1806b54 : 0xd1a68e6c));
+    g.setFont (juce::Font (juce::jlimit (8.0f, 11.0f, 0.6f * area.getHeight()), juce::Font::bold));
+    const juce::String creditLine = JucePlugin_Manufacturer " " + middleDot + " " THARN_COPYRIGHT_YEAR " " +
+                                    middleDot + " " + Links::websiteHost();
+    g.drawFittedText (creditLine,
+                      {juce::roundToInt (area.getX()) + 2, juce::roundToInt (area.getY()),
+                       std::max (juce::roundToInt (area.getWidth()) - 4, 0),
+                       std::max (juce::roundToInt (area.getHeight()), 0)},
+                      juce::Justification::centredLeft, 1);
+}
+
+void TharnMachineAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
+{
+    const auto position = event.getPosition();
+    const bool light = lightTheme();
+
+    if (scaled (savePresetArea.in (light)).contains (position))
+    {
+        processor.presetManager.saveCurrentAsUserPreset();
+        presetBrowser.repaint();
+    }
+    else if (scaled (deletePresetArea.in (light)).contains (position))
+    {
+        if (!processor.presetManager.deleteCurrentUserPreset())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, productName,
+                                                    "Factory presets cannot be deleted.");
+        presetBrowser.repaint();
+    }
+    else if (creditArea.contains (position))
+    {
+        openLink (Links::homePage());
+    }
+}
+
+//==============================================================================
+// Menus, dialogs and button actions
+
+juce::PopupMenu TharnMachineAudioProcessorEditor::createSettingsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Look");
+    menu.addItem (toggleThemeId, "Toggle theme (dark / light)", true, false);
+    menu.addSeparator();
+    menu.addSectionHeader ("Help");
+    menu.addItem (quickTutorialId, "Quick tutorial", true, false);
+    menu.addItem (openManualId, "Open manual (browser)", true, false);
+    menu.addItem (contactSupportId, "Contact support", true, false);
+    menu.addSeparator();
+    menu.addItem (visualEffectsId, "Disable visual effects", true, !visualsEnabled());
+    menu.addItem (aboutId, "About " + productName, true, false);
+    return menu;
+}
+
+void TharnMachineAudioProcessorEditor::showSettingsMenu()
+{
+    createSettingsMenu().showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&settingsButton),
+        [safeThis = SafePointer<TharnMachineAudioProcessorEditor> (this)] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleSettingsMenuResult (result);
+        });
+}
+
+void TharnMachineAudioProcessorEditor::handleSettingsMenuResult (int result)
+{
+    switch (result)
+    {
+        case toggleThemeId:
+            setParameterPlainValue (processor.parameters, ParamID::theme,
+                                    juce::roundToInt (parameterValue (ParamID::theme)) != 0 ? 0.0f : 1.0f);
+            break;
+        case quickTutorialId:
+            showQuickTutorial();
+            break;
+        case openManualId:
+            openLink (Links::manualPage());
+            break;
+        case contactSupportId:
+            openLink (Links::supportMail());
+            break;
+        case aboutId:
+            showAboutDialog();
+            break;
+        case visualEffectsId:
+        {
+            const bool enable = !visualsEnabled();
+            processor.parameters.state.setProperty (visualsEnabledProperty, enable, nullptr);
+            lavaRing.setEffectsEnabled (enable);
+            waveDisplay.repaint();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TharnMachineAudioProcessorEditor::showQuickTutorial()
+{
+    auto* dialog = new juce::AlertWindow (productName + " quick tutorial", getQuickTutorialText(),
+                                          juce::MessageBoxIconType::NoIcon, nullptr);
+    dialog->addButton ("Got it", 0, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Open full manual", 1);
+
+    // The dialog may outlive the editor, so its callback holds only the link and the way to open it.
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [launch = openLink] (int result)
+                                 {
+                                     if (result == 1)
+                                         launch (Links::productPage());
+                                 }),
+                             true);
+}
+
+void TharnMachineAudioProcessorEditor::showAboutDialog()
+{
+    auto* dialog =
+        new juce::AlertWindow (productName, getAboutText(), juce::MessageBoxIconType::NoIcon, nullptr);
+    dialog->addButton ("Visit " + Links::websiteHost(), 1);
+    dialog->addButton ("YouTube channel", 2);
+    dialog->addButton ("Close", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [launch = openLink] (int result)
+                                 {
+                                     if (result == 1)
+                                         launch (Links::homePage());
+                                     else if (result == 2)
+                                         launch (Links::videoChannel());
+                                 }),
+                             true);
+}
+
+void TharnMachineAudioProcessorEditor::switchABSlot()
+{
+    processor.switchABSlot();
+    abButton.setToggleState (processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
+                             juce::dontSendNotification);
+}
+
+void TharnMachineAudioProcessorEditor::stepOversample()
+{
+    setParameterPlainValue (processor.parameters, ParamID::oversample,
+                            (float)((juce::roundToInt (parameterValue (ParamID::oversample)) + 1) % 3));
+}
+
+void TharnMachineAudioProcessorEditor::stepUiSize()
+{
+    const float current = parameterValue (ParamID::uiSize);
+    setUiSize (current < 87.5f ? 100.0f : current < 112.5f ? 125.0f : current < 137.5f ? 150.0f : 75.0f);
+}
+
+void TharnMachineAudioProcessorEditor::uiSizeBoxChanged()
+{
+    const int index = uiSizeBox.getSelectedItemIndex();
+    if (index >= 0 && index <= 3)
+        setUiSize (75.0f + 25.0f * (float)index);
+}
+
+void TharnMachineAudioProcessorEditor::setUiSize (float percent)
+{
+    setParameterPlainValue (processor.parameters, ParamID::uiSize, percent);
+    applyUiSize();
+}
+
+float TharnMachineAudioProcessorEditor::parameterValue (const juce::String& id) const
+{
+    return getParameterPlainValue (processor.parameters, id);
+}
+
+juce::String TharnMachineAudioProcessorEditor::parameterText (const juce::String& id) const
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        return parameter->getCurrentValueAsText();
+    return {};
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "ui/BitmapButton.h"
+#include "ui/BitmapKnob.h"
+#include "ui/BitmapMeter.h"
+#include "ui/BitmapSlider.h"
+#include "ui/LavaRing.h"
+#include "ui/ModeSelector.h"
+#include "ui/PresetBrowser.h"
+#include "ui/ThemeManager.h"
+#include "ui/WaveDisplay.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tharn
+{
+/** Layout arithmetic of the editor. Positions come in theme pixels (pixels of the theme's background) and
+    are scaled to the window per axis, so the picture stretches rather than letterboxes. */
+namespace EditorLayout
+{
+/** Scales x and width by scaleX, y and height by scaleY; each value is rounded on its own to nearest, ties
+    to even, so neighbouring controls keep their gaps at every size. */
+juce::Rectangle<int> scaleToEditor (juce::Rectangle<float> themeRect, float scaleX, float scaleY);
+
+/** The theme's bounds for a named control; a name missing from the layout falls back to the built-in
+    rectangle of the theme, while a name present with a malformed entry keeps its (empty) stored rectangle. */
+juce::Rectangle<int> namedControlBounds (const BitmapTheme& theme, const juce::String& name, bool lightTheme);
+
+/** A knob's square: its crop size centred on its centre. */
+juce::Rectangle<float> knobBounds (const BitmapKnobAsset& asset);
+
+/** Where a knob's value text sits; the rows of each theme's background give each row its own rule. */
+juce::Rectangle<float> valueLabelBounds (const BitmapKnobAsset& asset, bool lightTheme, bool isMacro);
+
+/** The lava ring's square: 2.7 times the macro knob's crop, centred on the knob. */
+juce::Rectangle<float> lavaRingBounds (const BitmapKnobAsset& asset);
+
+/** The window size for a "ui_size" value in percent and a theme size: 840 to 1680 pixels wide with the
+    theme's aspect ratio. */
+juce::Point<int> editorSize (float uiSizePercent, juce::Rectangle<int> themeBounds);
+
+/** The theme's width over height; a degenerate theme keeps the window usable. */
+double aspectRatio (juce::Rectangle<int> themeBounds);
+} // namespace EditorLayout
+
+/** The tutorial's text, 22 lines. */
+juce::String getQuickTutorialText();
+
+/** The About box's text, 12 lines. */
+juce::String getAboutText();
+
+/** The maker's web site, manual, product page, video channel and support mail, from the build settings. */
+namespace Links
+{
+juce::URL homePage();
+juce::URL manualPage();
+juce::URL productPage();
+juce::URL videoChannel();
+juce::URL supportMail();
+/** The web site's host name, shown in the About box and its "Visit" button. */
+juce::String websiteHost();
+} // namespace Links
+} // namespace tharn
+
+/** The plug-in window: bitmap controls over a theme's background picture, kept at one of four sizes with
+    the theme's aspect ratio, polling the processor's meters and displays on a 33 ms timer. */
+class TharnMachineAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    /** Settings menu result codes. */
+    enum SettingsMenuId
+    {
+        toggleThemeId = 1,
+        quickTutorialId = 10,
+        openManualId = 11,
+        contactSupportId = 12,
+        aboutId = 13,
+        visualEffectsId = 14
+    };
+
+    explicit TharnMachineAudioProcessorEditor (TharnMachineAudioProcessor& processorToEdit);
+    ~TharnMachineAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void timerCallback() override;
+
+    /** Applies the "theme" parameter: colours at once, a new layout when the theme changed. */
+    void updateTheme();
+    /** Whether the wave display and lava ring animate; kept with the plug-in state. */
+    bool visualsEnabled() const;
+    /** Sets the size limits and the window size from "ui_size" and the current theme. */
+    void applyUiSize();
+
+    juce::PopupMenu createSettingsMenu() const;
+    void handleSettingsMenuResult (int result);
+    void showQuickTutorial();
+    void showAboutDialog();
+
+    /** One rotary knob with its value text. */
+    struct KnobControl
+    {
+        juce::String paramID;
+        juce::String title;
+        juce::String subtitle;
+        juce::String layoutKey;
+        std::unique_ptr<tharn::BitmapKnob> knob;
+        std::unique_ptr<juce::Label> valueLabel;
+    };
+
+    TharnMachineAudioProcessor& processor;
+    tharn::ThemeManager themeManager;
+
+    std::vector<std::unique_ptr<KnobControl>> knobControls;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboBoxAttachments;
+
+    tharn::PresetBrowser presetBrowser;
+    tharn::ModeSelector modeSelector;
+    tharn::WaveDisplay waveDisplay;
+    tharn::LavaRing lavaRing;
+    tharn::BitmapMeter inputMeter, outputMeter;
+    tharn::BitmapSlider inputGainSlider, outputGainSlider;
+    tharn::BitmapButton bypassButton{"BYPASS"};
+    tharn::BitmapButton abButton{"A / B"};
+    tharn::BitmapButton copyAbButton{"A > B"};
+    tharn::BitmapButton settingsButton{"THEME"};
+    tharn::BitmapButton oversampleButton{"OVERSAMPLE"};
+    tharn::BitmapButton uiSizeButton{"UI SIZE"};
+    juce::ComboBox oversampleBox;
+    juce::ComboBox uiSizeBox;
+    juce::Label inputValueLabel, outputValueLabel;
+
+    /** The footer credit as painted last; empty until the first paint, so it cannot be clicked before. */
+    juce::Rectangle<int> creditArea;
+    int lastThemeIndex = -1;
+    float lastUiSize = -1.0f;
+    int lastBaseWidth = 0;
+
+    /** Opens a web or mail link; every link of the editor and its dialogs goes through here. */
+    std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
+
+private:
+    void addKnob (const juce::String& paramID, const juce::String& title, const juce::String& subtitle,
+                  bool isMacro, double defaultValue);
+    void styleLabel (juce::Label& label);
+    juce::Colour valueTextColour() const;
+    /** The first three steps of a theme update; true when the theme index changed. */
+    bool applyThemeParameter();
+    void refreshValueTexts();
+    void refreshMeters();
+    void feedVisuals();
+
+    void showSettingsMenu();
+    void switchABSlot();
+    void stepOversample();
+    void stepUiSize();
+    void uiSizeBoxChanged();
+
+    void paintValueBox (juce::Graphics& g, juce::Rectangle<float> themeBox, const juce::String& text) const;
+    void paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea);
+    void setUiSize (float percent);
+    float parameterValue (const juce::String& id) const;
+    juce::String parameterText (const juce::String& id) const;
+    bool lightTheme() const noexcept { return themeManager.current != 0; }
+    float scaleX() const;
+    float scaleY() const;
+    juce::Rectangle<int> scaled (juce::Rectangle<float> themeRect) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessorEditor)
+};

@@ -1,0 +1,1089 @@
+#include "TestHelpers.h"
+#include "UiTestHelpers.h"
+
+#include "PluginEditor.h"
+#include "presets/FactoryPresets.h"
+
+#include <thread>
+
+namespace
+{
+using Editor = TharnMachineAudioProcessorEditor;
+using tharn::EditorLayout::scaleToEditor;
+namespace ParamID = tharn::ParamID;
+
+const int lastFactoryPreset = (int)tharn::getFactoryPresets().size() - 1;
+
+/** A processor with its editor open at the default size (dark, 100 %); user presets go to a scratch folder
+    and links are recorded instead of opened. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tharn::test::tolerateXErrors();
+        userFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("tharn-editor-presets", "", false);
+        processor.presetManager.setUserPresetDirectory (userFolder);
+    }
+
+    void TearDown() override
+    {
+        tharn::test::dismissMenusAndDialogs();
+        editor.reset();
+        userFolder.deleteRecursively();
+    }
+
+    Editor& openEditor()
+    {
+        editor = std::make_unique<Editor> (processor);
+        editor->openLink = [this] (const juce::URL& url) { openedLinks.add (url.toString (true)); };
+        return *editor;
+    }
+
+    /** The editor after the parameters changed: one timer tick applies theme, size and texts. */
+    Editor& openEditorWith (int theme, float uiSize)
+    {
+        setPlain (ParamID::theme, (float)theme);
+        setPlain (ParamID::uiSize, uiSize);
+        openEditor();
+        editor->timerCallback();
+        return *editor;
+    }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        tharn::setParameterPlainValue (processor.parameters, id, value);
+    }
+    float plain (const juce::String& id) { return tharn::getParameterPlainValue (processor.parameters, id); }
+
+    Editor::KnobControl& knobFor (const juce::String& paramID)
+    {
+        for (auto& control : editor->knobControls)
+            if (control->paramID == paramID)
+                return *control;
+        throw std::runtime_error ("no knob");
+    }
+
+    static juce::AlertWindow* openDialog()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    static juce::TextButton* dialogButton (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+
+    /** Clicks a dialog button and lets the dialog's callback run. */
+    static void pressDialogButton (juce::AlertWindow& dialog, const juce::String& text)
+    {
+        auto* button = dialogButton (dialog, text);
+        ASSERT_NE (button, nullptr) << text;
+        tharn::test::clickButton (*button);
+        tharn::test::deliverPendingMessages();
+    }
+
+    TharnMachineAudioProcessor processor;
+    std::unique_ptr<Editor> editor;
+    juce::StringArray openedLinks;
+    juce::File userFolder;
+};
+
+//==============================================================================
+// Layout arithmetic
+
+struct ScaleCase
+{
+    juce::Rectangle<float> themeRect;
+    float scaleX, scaleY;
+    juce::Rectangle<int> expected;
+};
+
+class ScaleToEditor : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+TEST_P (ScaleToEditor, ScalesEachAxisAndRoundsEachValueOnItsOwn)
+{
+    EXPECT_EQ (scaleToEditor (GetParam().themeRect, GetParam().scaleX, GetParam().scaleY),
+               GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ScaleToEditor,
+    ::testing::Values (
+        // The dark memory knob at 1120 x 445: x and width use 1120 / 1196, y and height 445 / 476.
+        ScaleCase{{144, 171, 70, 70}, 1120.0f / 1196.0f, 445.0f / 476.0f, {135, 160, 66, 65}},
+        // Halves go to the even neighbour.
+        ScaleCase{{0.5f, 1.5f, 2.5f, 3.5f}, 1.0f, 1.0f, {0, 2, 2, 4}},
+        ScaleCase{{10, 10, 5, 5}, 0.5f, 0.3f, {5, 3, 2, 2}},
+        // Widths are scaled, not derived from scaled edges: 0.3 + 0.3 would make 1 on its own.
+        ScaleCase{{1, 1, 1, 1}, 0.3f, 0.3f, {0, 0, 0, 0}}));
+
+struct LabelCase
+{
+    const char* what;
+    juce::Point<float> centre;
+    int crop;
+    bool light, macro;
+    juce::Rectangle<float> expected;
+};
+
+class ValueLabelPlacement : public ::testing::TestWithParam<LabelCase>
+{
+};
+
+TEST_P (ValueLabelPlacement, FollowsTheRuleOfItsThemeAndRow)
+{
+    tharn::BitmapKnobAsset asset;
+    asset.center = GetParam().centre;
+    asset.crop = {0, 0, GetParam().crop, GetParam().crop};
+
+    EXPECT_EQ (tharn::EditorLayout::valueLabelBounds (asset, GetParam().light, GetParam().macro),
+               GetParam().expected)
+        << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Rules, ValueLabelPlacement,
+    ::testing::Values (
+        LabelCase{"light macro", {771, 233}, 86, true, true, {726, 298, 90, 26}},
+        LabelCase{"light macro, any centre", {771, 40}, 86, true, true, {726, 298, 90, 26}},
+        LabelCase{"light upper row", {240, 221}, 64, true, false, {194, 289, 92, 26}},
+        LabelCase{"light lower row", {418, 424}, 52, true, false, {384, 466, 68, 22}},
+        LabelCase{"light row boundary", {500, 330}, 48, true, false, {466, 466, 68, 22}},
+        LabelCase{"dark macro", {593, 211}, 94, false, true, {554, 260, 78, 24}},
+        LabelCase{"dark upper row", {179, 206}, 70, false, false, {141, 261, 76, 24}},
+        LabelCase{"dark lower row, narrow knob", {319, 386}, 61, false, false, {290, 413.5f, 58, 20}},
+        LabelCase{"dark lower row, wide knob", {500, 400}, 80, false, false, {466, 437, 68, 20}},
+        LabelCase{"dark row boundary", {500, 300}, 40, false, false, {471, 317, 58, 20}}));
+
+TEST (EditorLayout, LavaRingIsASquare2Point7TimesTheCropCentredOnTheKnob)
+{
+    tharn::BitmapKnobAsset asset;
+    asset.center = {593, 211};
+    asset.crop = {0, 0, 94, 94};
+
+    const auto ring = tharn::EditorLayout::lavaRingBounds (asset);
+
+    EXPECT_FLOAT_EQ (ring.getCentreX(), 593.0f);
+    EXPECT_FLOAT_EQ (ring.getCentreY(), 211.0f);
+    EXPECT_FLOAT_EQ (ring.getWidth(), 253.8f);
+    EXPECT_FLOAT_EQ (ring.getHeight(), 253.8f);
+}
+
+TEST (EditorLayout, NamedControlsFallBackOnlyWhenAbsent)
+{
+    tharn::BitmapTheme theme;
+    EXPECT_EQ (tharn::EditorLayout::namedControlBounds (theme, "bypass", false),
+               juce::Rectangle<int> (1098, 444, 94, 30));
+    EXPECT_EQ (tharn::EditorLayout::namedControlBounds (theme, "bypass", true),
+               juce::Rectangle<int> (1400, 513, 132, 25));
+    EXPECT_EQ (tharn::EditorLayout::namedControlBounds (theme, "settings", true),
+               juce::Rectangle<int> (1460, 24, 40, 38));
+
+    theme.components["bypass"] = {};
+    EXPECT_TRUE (tharn::EditorLayout::namedControlBounds (theme, "bypass", false).isEmpty());
+}
+
+TEST_F (EditorFixture, MemoryKnobAt1120x445DarkIsScaledPerAxis)
+{
+    auto& e = openEditor();
+
+    ASSERT_EQ (e.getWidth(), 1120);
+    ASSERT_EQ (e.getHeight(), 445);
+    EXPECT_EQ (knobFor (ParamID::memory).knob->getBounds(), juce::Rectangle<int> (135, 160, 66, 65));
+}
+
+TEST_F (EditorFixture, LavaRingSitsBehindTheMacroKnob)
+{
+    auto& e = openEditor();
+
+    // (466.1, 84.1, 253.8, 253.8) in dark theme pixels, scaled to 1120 x 445.
+    EXPECT_EQ (e.lavaRing.getBounds(), juce::Rectangle<int> (436, 79, 238, 237));
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.lavaRing), 0) << "the ring is behind every other child";
+}
+
+TEST_F (EditorFixture, LayoutWithoutBypassUsesTheFallbackInEitherTheme)
+{
+    for (const int theme : {0, 1})
+    {
+        auto& e = openEditorWith (theme, 100.0f);
+        auto& layout = theme == 0 ? e.themeManager.dark : e.themeManager.light;
+        layout.components.erase ("bypass");
+
+        e.resized();
+
+        // Dark (1098, 444, 94, 30) at 1120 x 445; light (1400, 513, 132, 25) at 1120 x 392.
+        EXPECT_EQ (e.bypassButton.getBounds(), theme == 0 ? juce::Rectangle<int> (1028, 415, 88, 28)
+                                                          : juce::Rectangle<int> (1021, 374, 96, 18));
+    }
+}
+
+TEST_F (EditorFixture, BypassWithThreeNumbersIsPlacedAtAnEmptyRectangle)
+{
+    auto& e = openEditor();
+    tharn::ThemeManager::loadLayoutForTheme (
+        e.themeManager.dark,
+        juce::JSON::parse (R"({ "size": [1196, 476], "components": { "bypass": [1081, 446, 80] } })"));
+
+    e.resized();
+
+    EXPECT_EQ (e.bypassButton.getBounds(), juce::Rectangle<int>());
+    EXPECT_EQ (e.abButton.getBounds(), juce::Rectangle<int> (796, 23, 54, 26))
+        << "absent names still fall back";
+}
+
+TEST_F (EditorFixture, LightMacroLabelStaysAtY298WhateverItsCentre)
+{
+    auto& e = openEditorWith (1, 100.0f);
+    ASSERT_EQ (e.getHeight(), 392);
+
+    for (const float centreY : {60.0f, 233.0f, 420.0f})
+    {
+        e.themeManager.light.knobs["tharn"].center.y = centreY;
+        e.resized();
+        // 298 light theme pixels at 392 / 538.
+        EXPECT_EQ (knobFor (ParamID::tharn).valueLabel->getY(), 217) << "centre y " << centreY;
+    }
+}
+
+TEST_F (EditorFixture, KnobWithoutLayoutEntryKeepsItsBounds)
+{
+    auto& e = openEditor();
+    auto& mix = *knobFor (ParamID::mix).knob;
+    const auto before = mix.getBounds();
+
+    e.themeManager.dark.knobs.erase ("mix");
+    e.setSize (1400, 557);
+
+    EXPECT_EQ (mix.getBounds(), before);
+    EXPECT_NE (knobFor (ParamID::memory).knob->getBounds().getWidth(), 66)
+        << "the other knobs follow the size";
+}
+
+//==============================================================================
+// Window sizes
+
+struct SizeCase
+{
+    int theme;
+    float uiSize;
+    int width, height;
+};
+
+class EditorSizes : public EditorFixture, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P (EditorSizes, FollowUiSizeWithTheThemeAspect)
+{
+    const tharn::ThemeManager themes;
+    const auto bounds = GetParam().theme == 0 ? themes.dark.bounds : themes.light.bounds;
+    EXPECT_EQ (tharn::EditorLayout::editorSize (GetParam().uiSize, bounds),
+               juce::Point<int> (GetParam().width, GetParam().height));
+
+    // Through the parameter, which itself keeps to 75 ... 150.
+    auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
+    EXPECT_EQ (e.getWidth(), GetParam().width);
+    EXPECT_EQ (e.getHeight(), GetParam().height);
+
+    auto* constrainer = e.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), (double)bounds.getWidth() / bounds.getHeight());
+    EXPECT_EQ (constrainer->getMinimumWidth(), 840);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1680);
+    EXPECT_EQ (constrainer->getMinimumHeight(), GetParam().theme == 0 ? 334 : 294);
+    EXPECT_EQ (constrainer->getMaximumHeight(), GetParam().theme == 0 ? 668 : 588);
+}
+
+INSTANTIATE_TEST_SUITE_P (UiSizes, EditorSizes,
+                          ::testing::Values (SizeCase{0, 60, 840, 334}, SizeCase{0, 75, 840, 334},
+                                             SizeCase{0, 100, 1120, 445}, SizeCase{0, 125, 1400, 557},
+                                             SizeCase{0, 150, 1680, 668}, SizeCase{0, 200, 1680, 668},
+                                             SizeCase{1, 60, 840, 294}, SizeCase{1, 75, 840, 294},
+                                             SizeCase{1, 100, 1120, 392}, SizeCase{1, 125, 1400, 490},
+                                             SizeCase{1, 150, 1680, 588}, SizeCase{1, 200, 1680, 588}));
+
+TEST_F (EditorFixture, ThemeAutomationRelaysOutAndResizesWithinOneTick)
+{
+    auto& e = openEditor();
+    processor.parameters.getParameter (ParamID::theme)->setValueNotifyingHost (1.0f);
+    ASSERT_EQ (e.getHeight(), 445);
+
+    e.timerCallback();
+
+    EXPECT_EQ (e.themeManager.current, 1);
+    EXPECT_EQ (e.getWidth(), 1120);
+    EXPECT_EQ (e.getHeight(), 392);
+    // The light memory knob (208, 189, 64, 64) at 1120 x 392.
+    EXPECT_EQ (knobFor (ParamID::memory).knob->getBounds(), juce::Rectangle<int> (152, 138, 47, 47));
+}
+
+TEST_F (EditorFixture, UiSizeSetByTheHostResizesOnTheNextTick)
+{
+    auto& e = openEditor();
+    setPlain (ParamID::uiSize, 150.0f);
+
+    e.timerCallback();
+
+    EXPECT_EQ (e.getWidth(), 1680);
+    EXPECT_EQ (e.uiSizeBox.getSelectedItemIndex(), 3);
+}
+
+//==============================================================================
+// Keys and clicks
+
+struct KeyCase
+{
+    int startIndex;
+    int keyCode;
+    int modifiers;
+    bool handled;
+    int expectedIndex;
+};
+
+class EditorKeys : public EditorFixture, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P (EditorKeys, StepFactoryPresetsOnlyWithoutModifiers)
+{
+    auto& e = openEditor();
+    processor.presetManager.loadFactoryPreset (GetParam().startIndex);
+
+    EXPECT_EQ (
+        e.keyPressed (juce::KeyPress (GetParam().keyCode, juce::ModifierKeys (GetParam().modifiers), 0)),
+        GetParam().handled);
+    EXPECT_EQ (processor.presetManager.currentFactoryIndex, GetParam().expectedIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrows, EditorKeys,
+    ::testing::Values (KeyCase{lastFactoryPreset, juce::KeyPress::rightKey, 0, true, 0},
+                       KeyCase{0, juce::KeyPress::leftKey, 0, true, lastFactoryPreset},
+                       KeyCase{3, juce::KeyPress::rightKey, 0, true, 4},
+                       KeyCase{3, juce::KeyPress::leftKey, 0, true, 2},
+                       KeyCase{3, juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, false, 3},
+                       KeyCase{3, juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, false, 3},
+                       KeyCase{3, juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, false, 3},
+                       KeyCase{3, juce::KeyPress::leftKey, juce::ModifierKeys::commandModifier, false, 3},
+                       KeyCase{3, juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, false, 3},
+                       KeyCase{3, juce::KeyPress::upKey, 0, false, 3}, KeyCase{3, 'a', 0, false, 3}));
+
+TEST_F (EditorFixture, DownArrowOpensThePresetMenu)
+{
+    auto& e = openEditor();
+
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+struct SaveAreaCase
+{
+    int theme;
+    int x, y;
+    bool saves;
+};
+
+class EditorSaveArea : public EditorFixture, public ::testing::WithParamInterface<SaveAreaCase>
+{
+};
+
+TEST_P (EditorSaveArea, SavesOnlyInsideTheAreaWithItsRightEdgeOutside)
+{
+    auto& e = openEditorWith (GetParam().theme, 100.0f);
+
+    tharn::test::clickAt (e, {(float)GetParam().x, (float)GetParam().y});
+
+    EXPECT_EQ (processor.presetManager.getUserPresetFiles().size(), GetParam().saves ? 1 : 0);
+    EXPECT_EQ (processor.presetManager.isFactoryPreset, !GetParam().saves);
+}
+
+// Dark (262, 24, 36, 42) becomes (245, 22, 34, 39) at 1120 x 445; light (340, 22, 44, 48) becomes
+// (248, 16, 32, 35) at 1120 x 392.
+INSTANTIATE_TEST_SUITE_P (Edges, EditorSaveArea,
+                          ::testing::Values (SaveAreaCase{0, 245, 22, true}, SaveAreaCase{0, 278, 60, true},
+                                             SaveAreaCase{0, 279, 40, false}, SaveAreaCase{0, 260, 61, false},
+                                             SaveAreaCase{0, 244, 40, false}, SaveAreaCase{1, 248, 16, true},
+                                             SaveAreaCase{1, 279, 50, true},
+                                             SaveAreaCase{1, 280, 30, false}));
+
+TEST_F (EditorFixture, DeleteAreaRemovesTheCurrentUserPreset)
+{
+    auto& e = openEditor();
+    processor.presetManager.loadFactoryPreset (6);
+    processor.presetManager.saveCurrentAsUserPreset();
+    const auto saved = processor.presetManager.currentUserPresetFile;
+    ASSERT_TRUE (saved.existsAsFile());
+
+    // Dark (306, 24, 42, 42) at 1120 x 445.
+    tharn::test::clickAt (e, {300.0f, 40.0f});
+
+    EXPECT_FALSE (saved.exists());
+    EXPECT_TRUE (processor.presetManager.isFactoryPreset);
+    EXPECT_EQ (processor.presetManager.currentFactoryIndex, 6);
+    EXPECT_EQ (openDialog(), nullptr);
+}
+
+TEST_F (EditorFixture, DeleteAreaExplainsThatFactoryPresetsStay)
+{
+    auto& e = openEditor();
+
+    tharn::test::clickAt (e, {300.0f, 40.0f});
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "The Tharn Device");
+    EXPECT_TRUE (dialog->getDescription().endsWith ("Factory presets cannot be deleted."));
+    EXPECT_TRUE (processor.presetManager.isFactoryPreset);
+}
+
+TEST_F (EditorFixture, FooterCreditIsClickableOnlyAfterTheFirstPaint)
+{
+    auto& e = openEditor();
+    // Dark (820, 449, 260, 24) at 1120 x 445 is (768, 420, 243, 22).
+    const juce::Point<float> insideCredit (890.0f, 430.0f);
+    EXPECT_TRUE (e.creditArea.isEmpty());
+
+    tharn::test::clickAt (e, insideCredit);
+    EXPECT_TRUE (openedLinks.isEmpty());
+
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (e.creditArea, juce::Rectangle<int> (768, 420, 243, 22));
+
+    tharn::test::clickAt (e, insideCredit);
+    EXPECT_EQ (openedLinks, juce::StringArray (THARN_COMPANY_WEBSITE));
+}
+
+//==============================================================================
+// Buttons
+
+TEST_F (EditorFixture, ABButtonComparesTwoSettingsAndKeepsBypassThemeAndSize)
+{
+    auto& e = openEditor();
+    const float factoryMemory = plain (ParamID::memory);
+    setPlain (ParamID::memory, 1000.0f);
+    setPlain (ParamID::mode, 4.0f);
+    setPlain (ParamID::inputGain, -6.0f);
+
+    tharn::test::clickButton (e.abButton);
+    EXPECT_EQ (processor.activeABSlot, TharnMachineAudioProcessor::ABSlot::B);
+    EXPECT_TRUE (e.abButton.getToggleState());
+    EXPECT_NEAR (plain (ParamID::memory), factoryMemory, 0.5f) << "B starts as the first factory preset";
+
+    setPlain (ParamID::memory, 200.0f);
+    setPlain (ParamID::bypass, 1.0f);
+    setPlain (ParamID::theme, 1.0f);
+    setPlain (ParamID::uiSize, 125.0f);
+
+    tharn::test::clickButton (e.abButton);
+    EXPECT_EQ (processor.activeABSlot, TharnMachineAudioProcessor::ABSlot::A);
+    EXPECT_FALSE (e.abButton.getToggleState());
+    EXPECT_NEAR (plain (ParamID::memory), 1000.0f, 0.5f);
+    EXPECT_EQ (plain (ParamID::mode), 4.0f);
+    EXPECT_NEAR (plain (ParamID::inputGain), -6.0f, 1e-4f);
+    EXPECT_EQ (plain (ParamID::bypass), 1.0f);
+    EXPECT_EQ (plain (ParamID::theme), 1.0f);
+    EXPECT_EQ (plain (ParamID::uiSize), 125.0f);
+
+    tharn::test::clickButton (e.abButton);
+    EXPECT_NEAR (plain (ParamID::memory), 200.0f, 0.5f) << "B kept what was set while it was active";
+}
+
+TEST_F (EditorFixture, HiddenCopyButtonIsNeverShown)
+{
+    auto& e = openEditor();
+
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.copyAbButton), -1);
+    EXPECT_FALSE (e.copyAbButton.isVisible());
+    EXPECT_FALSE (e.copyAbButton.isEnabled());
+}
+
+class OversampleButton : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (OversampleButton, CyclesOffTwoFourAndReturnsAfterThreePresses)
+{
+    auto& e = openEditor();
+    const int start = GetParam();
+    setPlain (ParamID::oversample, (float)start);
+
+    for (int press = 1; press <= 3; ++press)
+    {
+        tharn::test::clickButton (e.oversampleButton);
+        EXPECT_EQ (juce::roundToInt (plain (ParamID::oversample)), (start + press) % 3);
+        EXPECT_EQ (e.oversampleBox.getSelectedId(), (start + press) % 3 + 1)
+            << "the box follows its attachment";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Starts, OversampleButton, ::testing::Values (0, 1, 2));
+
+struct UiSizeStep
+{
+    float from;
+    float to;
+    int width;
+};
+
+class UiSizeButton : public EditorFixture, public ::testing::WithParamInterface<UiSizeStep>
+{
+};
+
+TEST_P (UiSizeButton, StepsThroughTheFourSizesAndResizes)
+{
+    auto& e = openEditorWith (0, GetParam().from);
+
+    tharn::test::clickButton (e.uiSizeButton);
+
+    EXPECT_EQ (plain (ParamID::uiSize), GetParam().to);
+    EXPECT_EQ (e.getWidth(), GetParam().width);
+}
+
+// 90 is what a host may ask for; it is not one of the four sizes.
+INSTANTIATE_TEST_SUITE_P (Steps, UiSizeButton,
+                          ::testing::Values (UiSizeStep{75, 100, 1120}, UiSizeStep{100, 125, 1400},
+                                             UiSizeStep{125, 150, 1680}, UiSizeStep{150, 75, 840},
+                                             UiSizeStep{90, 125, 1400}));
+
+TEST_F (EditorFixture, UiSizeBoxChangeSetsTheSize)
+{
+    auto& e = openEditor();
+
+    e.uiSizeBox.setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (plain (ParamID::uiSize), 150.0f);
+    EXPECT_EQ (e.getWidth(), 1680);
+
+    e.uiSizeBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (plain (ParamID::uiSize), 75.0f);
+    EXPECT_EQ (e.getWidth(), 840);
+}
+
+TEST_F (EditorFixture, BypassButtonTogglesTheParameter)
+{
+    auto& e = openEditor();
+
+    tharn::test::clickButton (e.bypassButton);
+    EXPECT_EQ (plain (ParamID::bypass), 1.0f);
+    tharn::test::clickButton (e.bypassButton);
+    EXPECT_EQ (plain (ParamID::bypass), 0.0f);
+}
+
+TEST_F (EditorFixture, SettingsButtonOpensTheMenu)
+{
+    auto& e = openEditor();
+
+    tharn::test::clickButton (e.settingsButton);
+
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+}
+
+//==============================================================================
+// Settings menu and dialogs
+
+TEST_F (EditorFixture, SettingsMenuHoldsItsEntriesInOrder)
+{
+    auto& e = openEditor();
+
+    struct Entry
+    {
+        int id;
+        juce::String text;
+        bool header, separator;
+    };
+    const std::vector<Entry> expected{{0, "Look", true, false},
+                                      {1, "Toggle theme (dark / light)", false, false},
+                                      {0, "", false, true},
+                                      {0, "Help", true, false},
+                                      {10, "Quick tutorial", false, false},
+                                      {11, "Open manual (browser)", false, false},
+                                      {12, "Contact support", false, false},
+                                      {0, "", false, true},
+                                      {14, "Disable visual effects", false, false},
+                                      {13, "About The Tharn Device", false, false}};
+
+    std::vector<juce::PopupMenu::Item> items;
+    const auto menu = e.createSettingsMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.push_back (it.getItem());
+
+    ASSERT_EQ (items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].isSectionHeader, expected[i].header) << i;
+        EXPECT_EQ (items[i].isSeparator, expected[i].separator) << i;
+        if (!expected[i].separator)
+        {
+            EXPECT_EQ (items[i].text, expected[i].text) << i;
+        }
+        if (expected[i].id != 0)
+        {
+            EXPECT_EQ (items[i].itemID, expected[i].id);
+            EXPECT_TRUE (items[i].isEnabled);
+            EXPECT_FALSE (items[i].isTicked) << "nothing is ticked on a fresh plug-in";
+        }
+    }
+}
+
+class ThemeToggle : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (ThemeToggle, FlipsTheThemeParameter)
+{
+    auto& e = openEditorWith (GetParam(), 100.0f);
+
+    e.handleSettingsMenuResult (Editor::toggleThemeId);
+
+    EXPECT_EQ (juce::roundToInt (plain (ParamID::theme)), 1 - GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, ThemeToggle, ::testing::Values (0, 1));
+
+struct LinkCase
+{
+    int menuId;
+    const char* link;
+};
+
+class SettingsLinks : public EditorFixture, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P (SettingsLinks, OpenTheirAddress)
+{
+    auto& e = openEditor();
+
+    e.handleSettingsMenuResult (GetParam().menuId);
+
+    EXPECT_EQ (openedLinks, juce::StringArray (GetParam().link));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Links, SettingsLinks,
+    ::testing::Values (LinkCase{Editor::openManualId, THARN_COMPANY_WEBSITE "/manual/the-tharn-device"},
+                       LinkCase{Editor::contactSupportId,
+                                "mailto:" THARN_SUPPORT_EMAIL "?subject=The%20Tharn%20Device%20support"}));
+
+class IgnoredSettingsResults : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (IgnoredSettingsResults, ChangeNothing)
+{
+    auto& e = openEditor();
+
+    e.handleSettingsMenuResult (GetParam());
+
+    EXPECT_EQ (plain (ParamID::theme), 0.0f);
+    EXPECT_TRUE (e.visualsEnabled());
+    EXPECT_TRUE (openedLinks.isEmpty());
+    EXPECT_EQ (openDialog(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Codes, IgnoredSettingsResults, ::testing::Values (0, 2, 9, 15, 99, -1));
+
+TEST_F (EditorFixture, VisualEffectsSwitchTogglesTheStoredFlagAndTheMenuTick)
+{
+    auto& e = openEditor();
+    const auto visualEffectsItemTicked = [&]
+    {
+        const auto menu = e.createSettingsMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == Editor::visualEffectsId)
+                return it.getItem().isTicked;
+        return false;
+    };
+
+    e.handleSettingsMenuResult (Editor::visualEffectsId);
+    EXPECT_FALSE (e.visualsEnabled());
+    EXPECT_FALSE ((bool)processor.parameters.state.getProperty ("visualsEnabled", true));
+    EXPECT_TRUE (visualEffectsItemTicked());
+
+    e.handleSettingsMenuResult (Editor::visualEffectsId);
+    EXPECT_TRUE (e.visualsEnabled());
+    EXPECT_FALSE (visualEffectsItemTicked());
+}
+
+TEST_F (EditorFixture, DisabledVisualsFreezeTheDisplaysWhileMetersAndTextsKeepUpdating)
+{
+    auto& e = openEditor();
+    ASSERT_TRUE (e.lavaRing.isAnimating());
+    processor.tharnDisplay = 1.7f;
+    e.timerCallback();
+    EXPECT_EQ (e.lavaRing.level, 1.0f) << "the ring's level is the macro amount clamped to 1";
+    const int fedFrames = e.waveDisplay.frameCounter;
+
+    e.handleSettingsMenuResult (Editor::visualEffectsId);
+    EXPECT_FALSE (e.lavaRing.isAnimating());
+    processor.tharnDisplay = 0.3f;
+    processor.outputLevelDb[0] = -6.0f;
+    setPlain (ParamID::mix, 12.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.waveDisplay.frameCounter, fedFrames);
+    EXPECT_EQ (e.outputMeter.levelDb[0], -6.0f);
+    EXPECT_EQ (knobFor (ParamID::mix).valueLabel->getText(), "12.0 %");
+
+    e.handleSettingsMenuResult (Editor::visualEffectsId);
+    EXPECT_TRUE (e.lavaRing.isAnimating());
+    e.timerCallback();
+    EXPECT_EQ (e.waveDisplay.frameCounter, fedFrames + 1);
+    EXPECT_FLOAT_EQ (e.lavaRing.level, 0.3f);
+}
+
+TEST_F (EditorFixture, VisualsStayOffWhenTheEditorIsReopened)
+{
+    openEditor().handleSettingsMenuResult (Editor::visualEffectsId);
+    editor.reset();
+
+    auto& reopened = openEditor();
+
+    EXPECT_FALSE (reopened.visualsEnabled());
+    EXPECT_FALSE (reopened.lavaRing.isAnimating());
+}
+
+TEST (EditorTexts, TutorialIsTheTwentyTwoLinesOfTheDesign)
+{
+    const juce::StringArray expected{
+        "THARN (centre knob) is the master macro.",
+        "  Push it harder and the engine starts to forget your signal",
+        juce::String::fromUTF8 ("  incorrectly \xe2\x80\x94 reverse delay smears, pitch drifts, the"),
+        "  texture collapses.",
+        "",
+        "SHAPE PARAMETERS (around Tharn):",
+        "  Memory   - delay time",
+        "  Confession - reverse delay amount",
+        "  Burden   - low-end weight",
+        "  Shame    - high-frequency damping",
+        "  Spiral   - modulation / pitch drift",
+        "  Erase    - degradation + dropouts",
+        "",
+        "MODE (left side): six different emotional states the engine",
+        "  cycles through: Confession, Buried, Aftermath, Relapse,",
+        "  The Weight, Absolution.",
+        "",
+        juce::String::fromUTF8 ("DECAY \xc2\xb7 COLLAPSE \xc2\xb7 MIX control the tail length, chaos amount"),
+        "  and dry/wet blend.",
+        "",
+        "Try preset \"Aftermath\" first. Push Tharn past 60%.",
+        "Right-click any knob for double-click-to-default behaviour."};
+
+    const auto text = tharn::getQuickTutorialText();
+    EXPECT_FALSE (text.endsWithChar ('\n'));
+    EXPECT_EQ (juce::StringArray::fromTokens (text, "\n", ""), expected);
+}
+
+TEST (EditorTexts, AboutTextKeepsItsTwelveLines)
+{
+    const auto lines = juce::StringArray::fromTokens (tharn::getAboutText(), "\n", "");
+    const auto dot = juce::String::fromUTF8 ("\xc2\xb7");
+
+    ASSERT_EQ (lines.size(), 12);
+    EXPECT_EQ (lines[1], "Version 1.0.6");
+    for (const int empty : {2, 5, 7, 10})
+        EXPECT_TRUE (lines[empty].isEmpty()) << empty;
+    EXPECT_EQ (lines[6], "\"Tharn is a memory that never decays.\"");
+    EXPECT_EQ (lines[8], tharn::Links::websiteHost() + "  " + dot + "  " + THARN_SUPPORT_EMAIL);
+    EXPECT_EQ (lines[9], "VST3 " + dot + " AU " + dot + " Standalone " + dot + " 64-bit");
+    for (const int wording : {0, 3, 4, 11})
+        EXPECT_TRUE (lines[wording].isNotEmpty()) << wording;
+}
+
+TEST_F (EditorFixture, TutorialClosesWithReturnAndOffersTheProductPage)
+{
+    auto& e = openEditor();
+    e.handleSettingsMenuResult (Editor::quickTutorialId);
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "The Tharn Device quick tutorial");
+    EXPECT_EQ (dialog->getDescription(), dialog->getName() + ". " + tharn::getQuickTutorialText());
+    ASSERT_NE (dialogButton (*dialog, "Got it"), nullptr);
+    EXPECT_TRUE (dialogButton (*dialog, "Got it")
+                     ->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    pressDialogButton (*dialog, "Got it");
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_TRUE (openedLinks.isEmpty());
+
+    e.handleSettingsMenuResult (Editor::quickTutorialId);
+    ASSERT_NE (openDialog(), nullptr);
+    pressDialogButton (*openDialog(), "Open full manual");
+    EXPECT_EQ (openedLinks, juce::StringArray (THARN_COMPANY_WEBSITE "/products/the-tharn-device"));
+}
+
+struct AboutButtonCase
+{
+    const char* button; // nullptr: the "Visit" button, named after the web site
+    const char* link;   // nullptr: opens nothing
+};
+
+class AboutDialogButtons : public EditorFixture, public ::testing::WithParamInterface<AboutButtonCase>
+{
+};
+
+TEST_P (AboutDialogButtons, OpenTheirLink)
+{
+    auto& e = openEditor();
+    e.handleSettingsMenuResult (Editor::aboutId);
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "The Tharn Device");
+    EXPECT_EQ (dialog->getDescription(), dialog->getName() + ". " + tharn::getAboutText());
+
+    const auto buttonText = GetParam().button != nullptr ? juce::String (GetParam().button)
+                                                         : "Visit " + tharn::Links::websiteHost();
+    pressDialogButton (*dialog, buttonText);
+
+    EXPECT_EQ (openDialog(), nullptr);
+    EXPECT_EQ (openedLinks,
+               GetParam().link != nullptr ? juce::StringArray (GetParam().link) : juce::StringArray());
+}
+
+INSTANTIATE_TEST_SUITE_P (Buttons, AboutDialogButtons,
+                          ::testing::Values (AboutButtonCase{nullptr, THARN_COMPANY_WEBSITE},
+                                             AboutButtonCase{"YouTube channel", THARN_VIDEO_URL},
+                                             AboutButtonCase{"Close", nullptr}));
+
+TEST_F (EditorFixture, AboutDialogClosesWithEscape)
+{
+    auto& e = openEditor();
+    e.showAboutDialog();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+
+    auto* close = dialogButton (*dialog, "Close");
+    ASSERT_NE (close, nullptr);
+    EXPECT_TRUE (close->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (close->getCommandID(), 0) << "Close answers 0, which opens nothing";
+}
+
+//==============================================================================
+// Polling
+
+TEST_F (EditorFixture, TimerShowsValueTextsMetersAndTheActiveSlot)
+{
+    auto& e = openEditor();
+    processor.switchABSlot();
+    setPlain (ParamID::memory, 1234.0f);
+    setPlain (ParamID::outputGain, -3.5f);
+    processor.inputLevelDb[0] = -12.0f;
+    processor.inputLevelDb[1] = -30.0f;
+    processor.outputClipHold[1] = 5;
+
+    e.timerCallback();
+
+    EXPECT_EQ (knobFor (ParamID::memory).valueLabel->getText(), "1234 ms");
+    EXPECT_EQ (e.outputValueLabel.getText(), "-3.5 dB");
+    EXPECT_EQ (e.inputMeter.levelDb[0], -12.0f);
+    EXPECT_EQ (e.inputMeter.levelDb[1], -30.0f);
+    EXPECT_FALSE (e.outputMeter.clip[0]);
+    EXPECT_TRUE (e.outputMeter.clip[1]);
+    EXPECT_TRUE (e.abButton.getToggleState());
+}
+
+TEST_F (EditorFixture, EveryControlNamesItsParameterAndShowsItsValueToScreenReaders)
+{
+    auto& e = openEditor();
+    setPlain (ParamID::shame, 5200.0f);
+    setPlain (ParamID::oversample, 2.0f);
+    e.timerCallback();
+
+    for (auto& control : e.knobControls)
+    {
+        const auto* parameter = processor.parameters.getParameter (control->paramID);
+        EXPECT_EQ (control->knob->getTitle(), parameter->getName (64));
+        EXPECT_TRUE (control->knob->getDescription().contains (control->valueLabel->getText()))
+            << control->paramID;
+        EXPECT_TRUE (control->valueLabel->getText().isNotEmpty());
+    }
+    EXPECT_TRUE (knobFor (ParamID::shame).knob->getDescription().contains ("5.2 kHz"));
+    EXPECT_TRUE (e.oversampleButton.getDescription().contains ("4x"));
+    EXPECT_TRUE (e.inputGainSlider.getDescription().contains ("dB"));
+    EXPECT_TRUE (e.uiSizeButton.getDescription().contains ("100 %"));
+    EXPECT_TRUE (e.bypassButton.getDescription().contains ("Off"));
+    EXPECT_TRUE (e.modeSelector.getDescription().contains (
+        processor.parameters.getParameter (ParamID::mode)->getCurrentValueAsText()));
+    EXPECT_TRUE (e.presetBrowser.getDescription().contains (processor.presetManager.currentPresetName));
+
+    for (auto* component : std::initializer_list<juce::Component*>{
+             &e.inputGainSlider, &e.outputGainSlider, &e.bypassButton, &e.abButton, &e.settingsButton,
+             &e.oversampleButton, &e.uiSizeButton, &e.presetBrowser, &e.modeSelector})
+        EXPECT_TRUE (component->getTitle().isNotEmpty());
+}
+
+//==============================================================================
+// Painted pixels, over plain backgrounds so that the expected colours are exact
+
+/** Whether a pixel is nearer one colour than another. */
+bool nearer (juce::Colour pixel, juce::Colour to, juce::Colour than)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+               std::abs (a.getBlue() - b.getBlue());
+    };
+    return distance (pixel, to) < distance (pixel, than);
+}
+
+struct PaintCase
+{
+    int theme;
+    juce::uint32 background;
+    juce::uint32 bypassOn, bypassOff, slotB;
+    juce::Point<int> bypassDotCentre, slotBDotCentre;
+    juce::Rectangle<int> oversampleBox, uiSizeBox;
+    juce::uint32 boxFill, boxText;
+};
+
+class EditorPainting : public EditorFixture, public ::testing::WithParamInterface<PaintCase>
+{
+protected:
+    juce::Image paintEditor()
+    {
+        editor->themeManager.dark.background = {};
+        editor->themeManager.light.background = {};
+        return editor->createComponentSnapshot (editor->getLocalBounds());
+    }
+
+    juce::Colour onBackground (juce::uint32 colour) const
+    {
+        return juce::Colour (GetParam().background).overlaidWith (juce::Colour (colour));
+    }
+};
+
+TEST_P (EditorPainting, BypassDotShowsTheBypassState)
+{
+    openEditorWith (GetParam().theme, 100.0f);
+    const auto centre = GetParam().bypassDotCentre;
+
+    setPlain (ParamID::bypass, 1.0f);
+    const auto on = paintEditor().getPixelAt (centre.x, centre.y);
+    setPlain (ParamID::bypass, 0.0f);
+    const auto off = paintEditor().getPixelAt (centre.x, centre.y);
+
+    // The "on" dot may lie under the bypass button's own tint of the same colour.
+    EXPECT_TRUE (tharn::test::coloursClose (on, onBackground (GetParam().bypassOn), 8))
+        << on.toDisplayString (true);
+    EXPECT_TRUE (tharn::test::coloursClose (off, onBackground (GetParam().bypassOff), 3))
+        << off.toDisplayString (true);
+}
+
+TEST_P (EditorPainting, SlotBDotOnlyWhileBIsActive)
+{
+    auto& e = openEditorWith (GetParam().theme, 100.0f);
+    const auto centre = GetParam().slotBDotCentre;
+
+    const auto withA = paintEditor().getPixelAt (centre.x, centre.y);
+    tharn::test::clickButton (e.abButton);
+    const auto withB = paintEditor().getPixelAt (centre.x, centre.y);
+
+    EXPECT_TRUE (tharn::test::coloursClose (withA, juce::Colour (GetParam().background), 3))
+        << withA.toDisplayString (true);
+    EXPECT_TRUE (tharn::test::coloursClose (withB, onBackground (GetParam().slotB), 8))
+        << withB.toDisplayString (true);
+}
+
+TEST_P (EditorPainting, ValueBoxesShowTheirText)
+{
+    openEditorWith (GetParam().theme, 100.0f);
+    const auto image = paintEditor();
+    const juce::Colour fill = onBackground (GetParam().boxFill);
+    const juce::Colour text (GetParam().boxText);
+
+    for (const auto& box : {GetParam().oversampleBox, GetParam().uiSizeBox})
+    {
+        EXPECT_TRUE (tharn::test::coloursClose (image.getPixelAt (box.getX() + 1, box.getY() + 1), fill, 3))
+            << box.toString();
+
+        int textPixels = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                textPixels += nearer (image.getPixelAt (x, y), text, fill) ? 1 : 0;
+        EXPECT_GT (textPixels, 8) << box.toString();
+    }
+}
+
+// Dots and boxes at 1120 x 445 (dark) and 1120 x 392 (light): dark bypass (1158, 461, 9, 9) becomes
+// (1084, 431, 8, 8), slot B (906, 36, 6, 6) becomes (848, 34, 6, 6); light bypass (1495, 520, 11, 11) becomes
+// (1090, 379, 8, 8), slot B (1168, 37, 7, 7) becomes (852, 27, 5, 5).
+INSTANTIATE_TEST_SUITE_P (Themes, EditorPainting,
+                          ::testing::Values (PaintCase{0,
+                                                       0xff090807,
+                                                       0xf2a33122,
+                                                       0x8ca68e6c,
+                                                       0xe6a33122,
+                                                       {1088, 435},
+                                                       {851, 37},
+                                                       {109, 426, 34, 14},
+                                                       {1008, 29, 45, 17},
+                                                       0xf5050403,
+                                                       0xffe5d4b8},
+                                             PaintCase{1,
+                                                       0xffede6d9,
+                                                       0xf28b6841,
+                                                       0x8c806b54,
+                                                       0xe68b6841,
+                                                       {1094, 383},
+                                                       {854, 29},
+                                                       {106, 368, 48, 18},
+                                                       {973, 17, 71, 25},
+                                                       0xf5eee6da,
+                                                       0xff2d241e}));
+
+//==============================================================================
+// Lifetime
+
+TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheProcessorRuns)
+{
+    auto processor = tharn::test::makePreparedProcessor (48000.0, 256);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    juce::AudioBuffer<float> buffer (2, 256);
+
+    std::thread audioThread (
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::Random random (7);
+            while (running)
+            {
+                tharn::test::fill (buffer, [&] (int, int) { return random.nextFloat() - 0.5f; });
+                processor->processBlock (buffer, midi);
+                ++blocks;
+            }
+        });
+
+    // The audio thread is running before the first editor opens.
+    while (blocks == 0)
+        std::this_thread::yield();
+
+    for (int round = 0; round < 40; ++round)
+    {
+        auto* editor = dynamic_cast<Editor*> (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (processor->getActiveEditor(), editor);
+
+        editor->timerCallback();
+        tharn::test::clickButton (round % 2 == 0 ? editor->oversampleButton : editor->abButton);
+        if (round % 8 == 0)
+            editor->createComponentSnapshot (editor->getLocalBounds());
+        editor->timerCallback();
+
+        processor->editorBeingDeleted (editor);
+        delete editor;
+        EXPECT_EQ (processor->getActiveEditor(), nullptr);
+    }
+
+    running = false;
+    audioThread.join();
+    tharn::test::expectFiniteAndBounded (buffer, 1.0f);
+}
+} // namespace
