@@ -388,6 +388,9 @@ void TharnMachineAudioProcessorEditor::styleLabel (juce::Label& label)
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::textColourId, valueTextColour());
     label.setFont (juce::Font (13.0f, juce::Font::plain));
+    // The gain read-outs are only about 32 pixels wide at 75 %; JUCE's default side borders would leave too
+    // little room for "-24.0 dB".
+    label.setBorderSize ({});
 }
 
 bool TharnMachineAudioProcessorEditor::applyThemeParameter()
