@@ -30,4 +30,8 @@ std::vector<Shot> controlShots();
 /** Each theme's background with every bitmap control placed from the layout description, at 100 % and 75 %
     of the editor's size, as the editor will show them. */
 std::vector<Shot> panelShots();
+
+/** The whole editor over a processor that has just played a short phrase, in both themes at the four UI
+    sizes, painted exactly as a host window would show it. */
+std::vector<Shot> editorShots();
 } // namespace tharn::snapshot

@@ -21,6 +21,8 @@ int main (int argc, char* argv[])
     auto shots = tharn::snapshot::controlShots();
     for (auto& shot : tharn::snapshot::panelShots())
         shots.push_back (std::move (shot));
+    for (auto& shot : tharn::snapshot::editorShots())
+        shots.push_back (std::move (shot));
 
     if (juce::String (argv[1]) == "--list")
     {
