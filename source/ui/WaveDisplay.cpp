@@ -67,7 +67,8 @@ void WaveDisplay::feed (const std::array<std::atomic<float>, 4096>& waveRing, st
     tharnAmount = juce::jlimit (0.0f, 1.0f, tharn);
     collapseAmount = juce::jlimit (0.0f, 1.0f, collapse);
     eraseAmount = juce::jlimit (0.0f, 1.0f, erase);
-    ++frameCounter;
+    // Wraps like the 32-bit generators it seeds, instead of overflowing after years of ticks.
+    frameCounter = static_cast<int> (static_cast<std::uint32_t> (frameCounter) + 1u);
     repaint();
 
     for (std::uint32_t k = 0; k < static_cast<std::uint32_t> (historySize); ++k)
