@@ -2,6 +2,7 @@
 // the pthread mutex entry points for the whole process and counts calls made on the audio-thread
 // stand-in while processBlock runs.
 #include "TestHelpers.h"
+#include "ui/WaveDisplay.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -261,3 +262,29 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSizes, RealtimeAcrossRatesAndSizes,
                                              RealtimeCase{96000.0, 17}, RealtimeCase{192000.0, 4096},
                                              RealtimeCase{384000.0, 8192}),
                           realtimeLabel);
+
+// The editor's 33 ms tick copies the output history into the wave display and transforms it; a tick that
+// allocated would make the message thread's cost depend on the heap.
+TEST (RealtimeSafety, TheWaveDisplayFeedDoesNotAllocate)
+{
+    auto processor = tharn::test::makePreparedProcessor (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    tharn::WaveDisplay display;
+
+    allocations = 0;
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        tharn::test::fill (buffer, [tick] (int, int n)
+                           { return 0.5f * std::sin (0.03f * static_cast<float> (n + 512 * tick)); });
+        processor->processBlock (buffer, midi);
+
+        const Watch watch;
+        display.feed (processor->waveRing, processor->waveWriteIndex.load(), processor->wetPeakDisplay.load(),
+                      processor->tharnDisplay.load(), processor->collapseDisplay.load(),
+                      processor->eraseDisplay.load());
+    }
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (*std::max_element (display.getSpectrum().begin(), display.getSpectrum().end()), 0.0f)
+        << "the feed ran its transform";
+}
