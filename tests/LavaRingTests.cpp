@@ -15,8 +15,8 @@ constexpr float centre = ringSide / 2.0f;
 constexpr float ringRadius = 0.3f * ringSide;
 constexpr float capRadius = 0.51f * ringRadius;
 
-/** Renders like JUCE's software renderer and notes, in order, the fill of every shape drawn. Strokes reach
-    the renderer as filled outlines, so each stroke and each filled circle is one entry. */
+/** Renders like JUCE's software renderer and notes, in order, the fill and the bounds of every shape drawn.
+    Strokes reach the renderer as filled outlines, so each stroke and each filled circle is one entry. */
 class FillRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
@@ -25,27 +25,31 @@ public:
     void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
     {
         fills.push_back (stack->fillType);
+        shapes.push_back (path.getBoundsTransformed (transform));
         juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
     }
 
     std::vector<juce::FillType> fills;
+    std::vector<juce::Rectangle<float>> shapes;
 };
 
 struct RingPainting
 {
     juce::Image image;
     std::vector<juce::FillType> fills;
+    std::vector<juce::Rectangle<float>> shapes;
 };
 
 RingPainting paintRing (tharn::LavaRing& ring)
 {
-    RingPainting painting{juce::Image (juce::Image::ARGB, ring.getWidth(), ring.getHeight(), true), {}};
+    RingPainting painting{juce::Image (juce::Image::ARGB, ring.getWidth(), ring.getHeight(), true), {}, {}};
     FillRecorder recorder (painting.image);
     {
         juce::Graphics g (recorder);
         ring.paint (g);
     }
     painting.fills = recorder.fills;
+    painting.shapes = recorder.shapes;
     return painting;
 }
 
@@ -318,6 +322,37 @@ TEST_F (LavaRingFixture, EmbersAppearAboveEightPercentStrength)
     EXPECT_EQ (emberFills(), 0);
     holdStrength (0.09f);
     EXPECT_EQ (emberFills(), tharn::LavaRing::numEmbers);
+}
+
+TEST_F (LavaRingFixture, EmbersDriftOutwardAndFloatUp)
+{
+    const float s = 0.1f; // embers but no sparks: the circles follow the glow and the two ring strokes
+    holdStrength (s);
+    ring.embers[0] = {0.0f, 0.0f, 1.0f, 1.0f};                               // right, unrisen
+    ring.embers[1] = {juce::MathConstants<float>::halfPi, 1.0f, 0.5f, 1.5f}; // below, risen
+    ring.embers[2] = {juce::MathConstants<float>::pi, 0.5f, 0.25f, 0.6f};    // left, half risen
+    const auto painting = paintRing (ring);
+
+    // The ring starts at the cap (0.51 R) and is 0.49 R wide; an ember sits beyond its outer edge by
+    // 0.6 ring widths per unit of rise and floats up by 0.4 R per unit of rise.
+    const float ringStart = capRadius;
+    const float ringWidth = ringRadius - capRadius;
+    const juce::Point<float> expectedCentres[] = {
+        {centre + ringStart + ringWidth, centre},
+        {centre, centre + ringStart + 1.6f * ringWidth - 0.4f * ringRadius},
+        {centre - ringStart - 1.3f * ringWidth, centre - 0.2f * ringRadius}};
+    const float sizes[] = {1.0f, 1.5f, 0.6f};
+    for (size_t ember = 0; ember < 3; ++ember)
+    {
+        const auto& outer = painting.shapes[3 + 2 * ember];
+        const auto& core = painting.shapes[4 + 2 * ember];
+        const float diameter = sizes[ember] * (1.0f + 0.8f * s);
+        EXPECT_NEAR (outer.getCentreX(), expectedCentres[ember].x, 1e-3f) << "ember " << ember;
+        EXPECT_NEAR (outer.getCentreY(), expectedCentres[ember].y, 1e-3f) << "ember " << ember;
+        EXPECT_NEAR (outer.getWidth(), diameter, 1e-3f) << "ember " << ember;
+        EXPECT_NEAR (core.getCentreX(), expectedCentres[ember].x, 1e-3f) << "ember " << ember;
+        EXPECT_NEAR (core.getWidth(), 0.36f * diameter, 1e-3f) << "ember " << ember;
+    }
 }
 
 class LavaRingSurroundsTheCap : public LavaRingFixture, public ::testing::WithParamInterface<int>
