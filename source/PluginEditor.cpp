@@ -323,6 +323,7 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     uiSizeButton.setTitle ("UI Size");
     presetBrowser.setTitle ("Preset");
     modeSelector.setTitle ("Mode");
+    waveDisplay.setTitle ("Output display");
 
     applyUiSize();
     updateTheme();
@@ -505,6 +506,9 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
     describe (uiSizeButton, "UI size: " + parameterText (ParamID::uiSize));
     describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
     describe (presetBrowser, "Preset: " + processor.presetManager.currentPresetName);
+
+    static const juce::StringArray displayViews{"wave", "spectrum", "memory"};
+    describe (waveDisplay, "Shows the " + displayViews[juce::jlimit (0, 2, waveDisplay.mode)] + " view");
 }
 
 void TharnMachineAudioProcessorEditor::refreshMeters()

@@ -912,10 +912,11 @@ TEST_F (EditorFixture, EveryControlNamesItsParameterAndShowsItsValueToScreenRead
     EXPECT_TRUE (e.modeSelector.getDescription().contains (
         processor.parameters.getParameter (ParamID::mode)->getCurrentValueAsText()));
     EXPECT_TRUE (e.presetBrowser.getDescription().contains (processor.presetManager.currentPresetName));
+    EXPECT_TRUE (e.waveDisplay.getDescription().contains ("wave"));
 
     for (auto* component : std::initializer_list<juce::Component*>{
              &e.inputGainSlider, &e.outputGainSlider, &e.bypassButton, &e.abButton, &e.settingsButton,
-             &e.oversampleButton, &e.uiSizeButton, &e.presetBrowser, &e.modeSelector})
+             &e.oversampleButton, &e.uiSizeButton, &e.presetBrowser, &e.modeSelector, &e.waveDisplay})
         EXPECT_TRUE (component->getTitle().isNotEmpty());
 }
 
