@@ -1,0 +1,147 @@
+// What the editor's 33 ms timer spends on the scope and the lava ring: the wave display's feed (copy,
+// transform, smoothing), one animation step of the ring, and painting both at 100 % size into an image,
+// as the window would. Each figure is the cost of one tick, to be read against the tick's 33 ms.
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** A processor that has played about a second of a chord into its output history. */
+std::unique_ptr<TharnMachineAudioProcessor> makePlayedProcessor()
+{
+    constexpr int blockSize = 512;
+    auto processor = std::make_unique<TharnMachineAudioProcessor>();
+    processor->setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    processor->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int index = 0; index < 96; ++index)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < blockSize; ++n)
+            {
+                const auto t = static_cast<float> (index * blockSize + n) / 48000.0f;
+                block.setSample (ch, n,
+                                 0.2f * (std::sin (juce::MathConstants<float>::twoPi * 220.0f * t) +
+                                         std::sin (juce::MathConstants<float>::twoPi * 277.2f * t) +
+                                         std::sin (juce::MathConstants<float>::twoPi * 329.6f * t)));
+            }
+        processor->processBlock (block, midi);
+    }
+    return processor;
+}
+
+/** The scope and the ring at their 100 % sizes in the dark theme, and images to paint them into. */
+struct DisplayBench
+{
+    DisplayBench()
+    {
+        waveDisplay.themeManager = &themes;
+        lavaRing.themeManager = &themes;
+        waveDisplay.setBounds (tharn::EditorLayout::namedControlBounds (themes.dark, "wave_display", false));
+        lavaRing.setBounds (
+            tharn::EditorLayout::lavaRingBounds (themes.dark.knobs.at ("tharn")).toNearestInt());
+        // The ring at full strength draws the most: twelve sparks and all fourteen embers.
+        lavaRing.level = 1.0f;
+        lavaRing.smoothedLevel = 1.0f;
+        waveImage = imageFor (waveDisplay);
+        ringImage = imageFor (lavaRing);
+    }
+
+    static juce::Image imageFor (const juce::Component& component)
+    {
+        return {juce::Image::ARGB, std::max (1, component.getWidth()), std::max (1, component.getHeight()),
+                true};
+    }
+
+    void feed()
+    {
+        waveDisplay.feed (processor->waveRing, processor->waveWriteIndex.load(),
+                          processor->wetPeakDisplay.load(), processor->tharnDisplay.load(),
+                          processor->collapseDisplay.load(), processor->eraseDisplay.load());
+    }
+
+    void paintWaveDisplay()
+    {
+        juce::Graphics g (waveImage);
+        waveDisplay.paint (g);
+    }
+
+    void paintLavaRing()
+    {
+        ringImage.clear (ringImage.getBounds());
+        juce::Graphics g (ringImage);
+        lavaRing.paint (g);
+    }
+
+    std::unique_ptr<TharnMachineAudioProcessor> processor = makePlayedProcessor();
+    tharn::ThemeManager themes;
+    tharn::WaveDisplay waveDisplay;
+    tharn::LavaRing lavaRing;
+    juce::Image waveImage;
+    juce::Image ringImage;
+};
+
+void feedBenchmark (benchmark::State& state)
+{
+    DisplayBench bench;
+    for (auto _ : state)
+    {
+        bench.feed();
+        benchmark::DoNotOptimize (bench.waveDisplay.getSpectrum().data());
+    }
+}
+
+void paintWaveDisplayBenchmark (benchmark::State& state, int view)
+{
+    DisplayBench bench;
+    bench.waveDisplay.mode = view;
+    bench.feed();
+    for (auto _ : state)
+    {
+        bench.paintWaveDisplay();
+        benchmark::ClobberMemory();
+    }
+}
+
+void paintLavaRingBenchmark (benchmark::State& state)
+{
+    DisplayBench bench;
+    for (auto _ : state)
+    {
+        bench.lavaRing.timerCallback();
+        bench.paintLavaRing();
+        benchmark::ClobberMemory();
+    }
+}
+
+/** Everything one timer tick costs both components: the feed, the ring's step and both repaints. */
+void wholeTickBenchmark (benchmark::State& state, int view)
+{
+    DisplayBench bench;
+    bench.waveDisplay.mode = view;
+    for (auto _ : state)
+    {
+        bench.feed();
+        bench.lavaRing.timerCallback();
+        bench.paintWaveDisplay();
+        bench.paintLavaRing();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK (feedBenchmark)->Unit (benchmark::kMicrosecond);
+BENCHMARK (paintLavaRingBenchmark)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintWaveDisplayBenchmark, wave, 0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintWaveDisplayBenchmark, spectrum, 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (paintWaveDisplayBenchmark, memory, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeTickBenchmark, wave, 0)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeTickBenchmark, spectrum, 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (wholeTickBenchmark, memory, 2)->Unit (benchmark::kMicrosecond);
+} // namespace
