@@ -3,6 +3,7 @@
 #include "PanelDrawing.h"
 #include "Surface.h"
 
+#include <array>
 #include <cmath>
 
 namespace tharn::artwork
@@ -394,20 +395,50 @@ void paintFooter (juce::Graphics& g, const Theme& theme)
     drawSocket (g, theme, dot.getCentre(), dot.getWidth() * 0.5f + 0.8f);
 }
 
+/** Where the mode selector's six lights sit, in theme pixels. The selector lays its lights out in window
+    pixels (a 26 pixel top margin, a sixth of the rest per row, lights 18 pixels in), so they meet fixed
+   places on the background at one window size only. The names follow the default size, 1120 pixels wide, from
+    which the top and bottom rows drift least at the other sizes. */
+std::array<float, 6> modeLightRows (const Theme& theme, juce::Rectangle<float> selector)
+{
+    const auto& geometry = theme.geometry;
+    const auto windowHeight = (int)(1120.0 / ((double)geometry.width / (double)geometry.height));
+    const auto scaleY = (float)windowHeight / (float)geometry.height;
+    const auto top = juce::roundToInt (selector.getY() * scaleY);
+    const auto rowsHeight = std::max (juce::roundToInt (selector.getHeight() * scaleY) - 52, 0);
+    const auto rowHeight = rowsHeight / 6;
+
+    std::array<float, 6> rows{};
+    int y = 26;
+    int remaining = rowsHeight;
+    for (auto& row : rows)
+    {
+        const auto step = std::min (rowHeight, remaining);
+        row = (float)(top + y + step / 2) / scaleY;
+        y += step;
+        remaining -= step;
+    }
+    return rows;
+}
+
+/** Left edge of the mode names in theme pixels: clear of the lights (10 pixels wide, 13 pixels in) with a
+    4 pixel gap even at the smallest window, 840 pixels wide, where the lights come closest. */
+float modeNameLeft (const Theme& theme, juce::Rectangle<float> selector)
+{
+    const auto smallestScale = 840.0f / (float)theme.geometry.width;
+    return (float)(juce::roundToInt (selector.getX() * smallestScale) + 13 + 10 + 4) / smallestScale;
+}
+
 void paintModePanel (juce::Graphics& g, const Theme& theme)
 {
     const auto& palette = theme.palette;
     const auto area = theme.geometry.component ("mode_panel");
     const bool dark = theme.isDark();
-
-    // The selector's own row arithmetic, so each name sits beside its light.
-    const auto rowsHeight = std::max ((int)area.getHeight() - 52, 0);
-    const auto rowHeight = rowsHeight / 6;
-    const auto lastRowBottom = area.getY() + 26.0f + (float)(rowHeight * 6);
+    const auto rows = modeLightRows (theme, area);
 
     const auto frame = juce::Rectangle<float>::leftTopRightBottom (
         area.getX() + 2.0f, area.getY() + 2.0f, area.getRight() - 2.0f,
-        dark ? area.getBottom() - 3.0f : lastRowBottom + 22.0f);
+        dark ? area.getBottom() - 3.0f : rows.back() + 30.0f);
     drawRecess (g, theme, frame, 5.0f);
     g.setColour (
         palette.recess.interpolatedWith (palette.surfaceHigh, dark ? 0.08f : 0.45f).withAlpha (0.85f));
@@ -422,19 +453,10 @@ void paintModePanel (juce::Graphics& g, const Theme& theme)
     paintOrnament (g, theme, {area.getCentreX() + ruleHalf, titleY}, ruleLength, 1.0f);
 
     const auto nameFont = makeFont (theme.type->captionBold, theme.modeNameSize, 0.12f);
-    int y = 26;
-    int remaining = rowsHeight;
-    for (int row = 0; row < 6; ++row)
-    {
-        const auto step = std::min (rowHeight, remaining);
-        const auto lightY = y + step / 2 - 4;
-        const juce::Point<float> light (area.getX() + 18.0f, area.getY() + (float)lightY + 4.0f);
-        drawSocket (g, theme, light, 6.0f);
-        drawLettering (g, theme, modeNames()[row], nameFont, {area.getX() + 31.0f, light.y}, Align::left,
+    const auto nameLeft = modeNameLeft (theme, area);
+    for (size_t row = 0; row < rows.size(); ++row)
+        drawLettering (g, theme, modeNames()[(int)row], nameFont, {nameLeft, rows[row]}, Align::left,
                        palette.ink);
-        y += step;
-        remaining -= step;
-    }
 }
 
 void paintWaveFrame (juce::Graphics& g, const Theme& theme)
