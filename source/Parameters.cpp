@@ -150,8 +150,11 @@ void setParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, con
     if (parameter == nullptr)
         return;
 
+    // Limiting to the range first lands out-of-range values on its ends, as the clamped normalised value
+    // would, without handing the range a value outside it.
+    const auto& range = parameter->getNormalisableRange();
     const auto normalised =
-        juce::jlimit (0.0f, 1.0f, parameter->getNormalisableRange().convertTo0to1 (value));
+        juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, value)));
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);
     parameter->endChangeGesture();
