@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         tharn::test::tolerateXErrors();
-        userFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("tharn-editor-presets", "", false);
+        userFolder = tharn::test::uniqueScratchFolder ("tharn-editor-presets");
         processor.presetManager.setUserPresetDirectory (userFolder);
     }
 

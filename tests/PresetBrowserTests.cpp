@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         tharn::test::tolerateXErrors();
-        userFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("tharn-browser-presets", "", false);
+        userFolder = tharn::test::uniqueScratchFolder ("tharn-browser-presets");
         manager().setUserPresetDirectory (userFolder);
         browser.setSize (210, 33);
     }

@@ -68,8 +68,7 @@ protected:
 
     float plain (const juce::String& id) { return getParameterPlainValue (processor.parameters, id); }
 
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("tharn-preset-test", "");
+    juce::File scratch = tharn::test::uniqueScratchFolder ("tharn-preset-test");
     // Two levels deep, so saving has to create missing parents.
     juce::File presetFolder = scratch.getChildFile ("Library").getChildFile ("Presets");
     TharnMachineAudioProcessor processor;

@@ -24,6 +24,14 @@ inline juce::AudioBuffer<float> makeBuffer (std::initializer_list<float> samples
     return buffer;
 }
 
+/** A folder path in the temporary directory that no other test, even in another process running at the
+    same time, will pick. The folder is not created. */
+inline juce::File uniqueScratchFolder (const juce::String& prefix)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile (prefix + "-" + juce::Uuid().toString());
+}
+
 /** A stereo-in, stereo-out processor prepared as a host would prepare it. */
 inline std::unique_ptr<TharnMachineAudioProcessor> makePreparedProcessor (double sampleRate = 48000.0,
                                                                           int blockSize = 512)
