@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -173,6 +174,9 @@ TEST (Soak, TenMinutesOfAutomationPresetsABAndStateTrafficStayFiniteAndBounded)
     audio.join();
     presetFolder.deleteRecursively();
 
+    std::cout << "soak: " << report.samples << " samples at " << soakSampleRate << " Hz, "
+              << presets.operationsDone() << " preset and A/B operations, " << states.operationsDone()
+              << " state saves and restores, output peak " << report.largestMagnitude << "\n";
     EXPECT_EQ (report.samples, soakLengthInSamples);
     EXPECT_EQ (report.badSamples, 0) << "samples that were not finite, beyond " << outputCeiling
                                      << " or subnormal";
