@@ -207,6 +207,27 @@ TEST_P (HostedBundle, AutomatingEveryParameterEachBlockKeepsTheOutputFiniteAndBo
     EXPECT_FALSE (isSilent (audio));
 }
 
+TEST_P (HostedBundle, HostBypassPassesTheInputThroughUnchanged)
+{
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    hostBypass->setValueNotifyingHost (1.0f);
+
+    const auto input = makeScenarioInput();
+    auto audio = input;
+    juce::MidiBuffer midi;
+    int start = 0;
+    for (const int size : blockSizesFor (BlockSchedule::varying))
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), scenarioChannels, start, size);
+        instance->processBlock (block, midi);
+        start += size;
+    }
+    EXPECT_EQ (firstDifference (audio, input), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
 
 // ---------------------------------------------------------------------------------------------------------
