@@ -2,6 +2,7 @@
 
 #include "ABSlots.h"
 #include "PluginEditor.h"
+#include "WellFormedText.h"
 #include "dsp/DspPrimitives.h"
 #include "presets/FactoryPresets.h"
 
@@ -468,6 +469,20 @@ void TharnMachineAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void TharnMachineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The text of a blob sits after the four-byte magic and the four-byte length; malformed text is ignored
+    // like any other unreadable state.
+    if (sizeInBytes > 8)
+    {
+        const auto storedLength =
+            static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const auto textLength = std::min (sizeInBytes - 8, storedLength);
+        const auto* text = static_cast<const char*> (juce::addBytesToPointer (data, 8));
+        if (textLength > 0 &&
+            (!tharn::isWellFormedUtf8 (text, static_cast<size_t> (textLength)) ||
+             !tharn::hasNoInnerProcessingInstruction (juce::String::fromUTF8 (text, textLength))))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "WellFormedText.h"
+
 #include "ABSlots.h"
 #include "FactoryPresets.h"
 #include "Parameters.h"
@@ -125,7 +127,16 @@ void PresetManager::loadUserPreset (const juce::File& file)
     if (!file.existsAsFile())
         return;
 
-    const auto xml = juce::parseXML (file);
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData (bytes) || !isWellFormedUtf8 (bytes.getData(), bytes.getSize()))
+        return;
+
+    const auto text =
+        juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize()));
+    if (!hasNoInnerProcessingInstruction (text))
+        return;
+
+    const auto xml = juce::parseXML (text);
     if (xml == nullptr)
         return;
 

@@ -22,6 +22,19 @@ juce::String loadTextResource (const char* resourceName)
     return {};
 }
 
+// Layout numbers become pixel coordinates. Non-finite values read as 0 and huge ones are limited, so a
+// damaged description can neither trip an undefined conversion nor overflow the arithmetic that follows.
+double layoutNumber (const juce::var& value)
+{
+    const auto number = static_cast<double> (value);
+    return std::isfinite (number) ? juce::jlimit (-1.0e9, 1.0e9, number) : 0.0;
+}
+
+int layoutInt (const juce::var& value)
+{
+    return static_cast<int> (layoutNumber (value));
+}
+
 bool isArrayLongerThan (const juce::var& value, int length)
 {
     const auto* array = value.getArray();
@@ -33,8 +46,8 @@ juce::Rectangle<int> readCrop (const juce::var& cropSize, const juce::Image& str
 {
     if (isArrayLongerThan (cropSize, 1))
     {
-        const int width = cropSize[0];
-        const int height = cropSize[1];
+        const int width = layoutInt (cropSize[0]);
+        const int height = layoutInt (cropSize[1]);
         if (width > 0 && height > 0)
             return {0, 0, width, height};
     }
@@ -48,10 +61,10 @@ juce::Rectangle<int> readPanel (const juce::var& corners)
 {
     if (!isArrayLongerThan (corners, 3))
         return {};
-    const int x1 = corners[0];
-    const int y1 = corners[1];
-    const int x2 = corners[2];
-    const int y2 = corners[3];
+    const int x1 = layoutInt (corners[0]);
+    const int y1 = layoutInt (corners[1]);
+    const int x2 = layoutInt (corners[2]);
+    const int y2 = layoutInt (corners[3]);
     const int width = x2 - x1;
     const int height = y2 - y1;
     return {x1, y1, width < 1 ? 0 : width, height < 1 ? 0 : height};
@@ -62,7 +75,7 @@ juce::Rectangle<int> readComponent (const juce::var& bounds)
 {
     if (!isArrayLongerThan (bounds, 3))
         return {};
-    return {(int)bounds[0], (int)bounds[1], (int)bounds[2], (int)bounds[3]};
+    return {layoutInt (bounds[0]), layoutInt (bounds[1]), layoutInt (bounds[2]), layoutInt (bounds[3])};
 }
 } // namespace
 
@@ -100,8 +113,9 @@ void ThemeManager::applyLayoutDescription (const juce::String& layoutText)
 void ThemeManager::loadLayoutForTheme (BitmapTheme& theme, const juce::var& themeLayout)
 {
     const auto& size = themeLayout["size"];
-    theme.bounds =
-        isArrayLongerThan (size, 1) ? juce::Rectangle<int> (0, 0, size[0], size[1]) : juce::Rectangle<int>();
+    theme.bounds = isArrayLongerThan (size, 1)
+                       ? juce::Rectangle<int> (0, 0, layoutInt (size[0]), layoutInt (size[1]))
+                       : juce::Rectangle<int>();
 
     const auto& knobsLayout = themeLayout["knobs"];
     for (auto& [key, asset] : theme.knobs)
@@ -109,11 +123,11 @@ void ThemeManager::loadLayoutForTheme (BitmapTheme& theme, const juce::var& them
         const auto& knob = knobsLayout[juce::Identifier (key)];
 
         const auto& center = knob["center"];
-        asset.center = isArrayLongerThan (center, 1)
-                           ? juce::Point<float> ((float)(double)center[0], (float)(double)center[1])
-                           : juce::Point<float>();
+        asset.center = isArrayLongerThan (center, 1) ? juce::Point<float> ((float)layoutNumber (center[0]),
+                                                                           (float)layoutNumber (center[1]))
+                                                     : juce::Point<float>();
 
-        const int frames = knob["frames"];
+        const int frames = layoutInt (knob["frames"]);
         asset.frames = frames >= 2 ? frames : 1;
 
         asset.crop = readCrop (knob["crop_size"], asset.strip);

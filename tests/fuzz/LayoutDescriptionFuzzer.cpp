@@ -3,6 +3,7 @@
 // its shape: the same eleven knobs with at least one frame each and crops that are empty or have positive
 // sides, the seven panels with no negative side, and one component for each member of "components".
 #include "FuzzSupport.h"
+#include "WellFormedText.h"
 #include "ui/ThemeManager.h"
 
 #include <cstdint>
@@ -56,6 +57,10 @@ void checkShape (const tharn::BitmapTheme& theme, const juce::var& themeLayout)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     static const auto themeBeforeLayout = makeThemeBeforeLayout();
+
+    // The description is the plug-in's own embedded UTF-8 text; byte soup that is not UTF-8 never reaches it.
+    if (!tharn::isWellFormedUtf8 (data, size))
+        return 0;
 
     const auto layout = juce::JSON::parse (
         juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size)));

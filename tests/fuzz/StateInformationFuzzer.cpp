@@ -4,6 +4,7 @@
 // itself, and plays a block that stays finite and within the output ceiling.
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
+#include "WellFormedText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -61,8 +62,13 @@ bool holdsRestorableDocument (const std::uint8_t* data, size_t size)
     if (storedLength <= 0)
         return false;
     const auto length = std::min (static_cast<size_t> (storedLength), size - headerSize);
-    const auto document = juce::parseXML (juce::String::fromUTF8 (
-        reinterpret_cast<const char*> (data + headerSize), static_cast<int> (length)));
+    if (!tharn::isWellFormedUtf8 (data + headerSize, length))
+        return false;
+    const auto text =
+        juce::String::fromUTF8 (reinterpret_cast<const char*> (data + headerSize), static_cast<int> (length));
+    if (!tharn::hasNoInnerProcessingInstruction (text))
+        return false;
+    const auto document = juce::parseXML (text);
     // Compared exactly, as value tree types are; JUCE's XmlElement::hasTagName ignores case.
     return document != nullptr &&
            (document->getTagName() == "TharnMachineState" || document->getTagName() == "PARAMETERS");

@@ -4,6 +4,7 @@
 // the current preset under the name it carries.
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
+#include "WellFormedText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -76,7 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
                      parameter->getValue() <= 1.0f,
                  "a parameter left its range");
 
-    const auto document = juce::parseXML (session.file);
+    // Text that is not well-formed UTF-8, or holds an inner processing instruction, is no preset; it is not
+    // handed to the XML reader here either.
+    std::unique_ptr<juce::XmlElement> document;
+    if (tharn::isWellFormedUtf8 (data, size))
+        if (const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
+            tharn::hasNoInnerProcessingInstruction (text))
+            document = juce::parseXML (text);
     if (!isPresetDocument (document.get()))
     {
         for (size_t index = 0; index < before.size(); ++index)
