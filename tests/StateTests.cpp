@@ -499,5 +499,25 @@ INSTANTIATE_TEST_SUITE_P (
                                   "<ABSlotA/><ABSlotB/></PluginState>");
                  }},
         BadState{"RootInOtherCase", [] (const juce::MemoryBlock&)
-                 { return wrap ("<tharnmachinestate activeABSlot=\"A\"><ABSlotA/></tharnmachinestate>"); }}),
+                 { return wrap ("<tharnmachinestate activeABSlot=\"A\"><ABSlotA/></tharnmachinestate>"); }},
+        BadState{"TextEndsInsideAMultiByteCharacter",
+                 [] (const juce::MemoryBlock& valid)
+                 {
+                     // A lead byte promising three more bytes, then the end of the text.
+                     const char text[] = {'<', 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', '>', '\xf0'};
+                     auto block =
+                         withLength (firstBytes (valid, 8), static_cast<juce::uint32> (sizeof (text)));
+                     block.append (text, sizeof (text));
+                     return block;
+                 }},
+        BadState{"InnerProcessingInstruction",
+                 [] (const juce::MemoryBlock& valid)
+                 {
+                     const juce::String text (
+                         "<PARAMETERS><PARAM id=\"mix\" va<?xml =\"1.0\"?>lue=\"1\"/></PARAMETERS>");
+                     auto block =
+                         withLength (firstBytes (valid, 8), static_cast<juce::uint32> (text.length()));
+                     block.append (text.toRawUTF8(), static_cast<size_t> (text.length()));
+                     return block;
+                 }}),
     labelOf<BadState>);
