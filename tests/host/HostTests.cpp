@@ -90,7 +90,7 @@ TEST_P (HostedBundle, ExposesTheNineteenParametersOnce)
     ASSERT_NE (instance, nullptr);
     juce::StringArray ids;
     for (auto* parameter : host.pluginParameters (*instance))
-        ids.add (host.pluginParameterId (*instance, *parameter));
+        ids.add (host.pluginParameterId (*parameter));
     ASSERT_EQ (ids.size(), static_cast<int> (parameterContracts().size()));
     for (const auto& contract : parameterContracts())
         EXPECT_TRUE (ids.contains (contract.id)) << contract.id;
@@ -512,7 +512,7 @@ TEST (Vst3Bundle, ListsTheParametersInLayoutOrder)
     {
         const auto& contract = parameterContracts()[index];
         auto* parameter = parameters[static_cast<int> (index)];
-        EXPECT_EQ (host.pluginParameterId (*instance, *parameter), contract.id) << "position " << index;
+        EXPECT_EQ (host.pluginParameterId (*parameter), contract.id) << "position " << index;
         EXPECT_EQ (parameter->getName (100), contract.name) << "position " << index;
     }
 }

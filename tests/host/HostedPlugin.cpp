@@ -137,8 +137,7 @@ std::unique_ptr<juce::AudioPluginInstance> BundleHost::load (double sampleRate, 
     return instance;
 }
 
-juce::String BundleHost::pluginParameterId (juce::AudioPluginInstance&,
-                                            const juce::AudioProcessorParameter& parameter) const
+juce::String BundleHost::pluginParameterId (const juce::AudioProcessorParameter& parameter) const
 {
     const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
     if (hosted == nullptr)
@@ -160,7 +159,7 @@ BundleHost::pluginParameters (juce::AudioPluginInstance& instance) const
 {
     std::vector<juce::AudioProcessorParameter*> result;
     for (auto* parameter : instance.getParameters())
-        if (pluginParameterId (instance, *parameter).isNotEmpty())
+        if (pluginParameterId (*parameter).isNotEmpty())
             result.push_back (parameter);
     return result;
 }
@@ -169,7 +168,7 @@ juce::AudioProcessorParameter* BundleHost::findParameter (juce::AudioPluginInsta
                                                           const juce::String& id) const
 {
     for (auto* parameter : instance.getParameters())
-        if (pluginParameterId (instance, *parameter) == id)
+        if (pluginParameterId (*parameter) == id)
             return parameter;
     return nullptr;
 }

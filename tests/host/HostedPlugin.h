@@ -40,8 +40,7 @@ public:
                                                      int blockSize = scenarioMaxBlockSize);
 
     /** The plug-in's own ID of a hosted parameter; empty for parameters that the format's wrapper adds. */
-    juce::String pluginParameterId (juce::AudioPluginInstance& instance,
-                                    const juce::AudioProcessorParameter& parameter) const;
+    juce::String pluginParameterId (const juce::AudioProcessorParameter& parameter) const;
 
     /** The plug-in's parameters in the order the host lists them, without those the wrapper adds. */
     std::vector<juce::AudioProcessorParameter*> pluginParameters (juce::AudioPluginInstance& instance) const;

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <utility>
 #include <vector>
 
 // What a host may rely on, written down independently of the plug-in's code: the host tests compare the
