@@ -17,8 +17,9 @@ class TemporaryHome
 {
 public:
     TemporaryHome()
+        // Named uniquely: test processes run in parallel, and each removes its own home when it ends.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tharn-host-home", {}, false))
+                      .getChildFile ("tharn-host-home-" + juce::Uuid().toString()))
     {
         const juce::File bundle (THARN_LV2_BUNDLE);
         const auto lv2Folder = folder.getChildFile (".lv2");
