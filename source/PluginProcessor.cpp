@@ -488,6 +488,8 @@ void TharnMachineAudioProcessor::setStateInformation (const void* data, int size
         return;
 
     const auto state = juce::ValueTree::fromXml (*xml);
+    if (!tharn::hasUniquePropertyNames (state))
+        return;
 
     // Older hosts' projects may hold only the parameter tree; the A/B slots then stay as they are.
     if (state.hasType (parameterTreeType))

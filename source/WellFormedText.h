@@ -1,8 +1,11 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace tharn
 {
@@ -26,5 +29,25 @@ inline bool hasNoInnerProcessingInstruction (const juce::String& text)
     if (first < 0)
         return true;
     return text.substring (0, first).trim().isEmpty() && text.indexOf (first + 2, "<?") < 0;
+}
+
+/** True when no tree of the document gives the same property twice. XML forbids a repeated attribute, but
+    JUCE's reader keeps both copies and so does a value tree made from them: the tree reads the first while
+    its saved XML keeps the last, so a state restored from such a document would not restore to itself. */
+inline bool hasUniquePropertyNames (const juce::ValueTree& tree)
+{
+    if (tree.getNumProperties() > 1)
+    {
+        std::vector<juce::String> names;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i).toString());
+        std::sort (names.begin(), names.end());
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
+    }
+    for (const auto& child : tree)
+        if (!hasUniquePropertyNames (child))
+            return false;
+    return true;
 }
 } // namespace tharn

@@ -441,6 +441,19 @@ juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t count)
 {
     return {block.getData(), std::min (count, block.getSize())};
 }
+
+/** A blob with the valid header's magic around the given bytes, taken as they are (not re-serialised). */
+juce::MemoryBlock wrapBytes (const juce::MemoryBlock& valid, const char* bytes, size_t count)
+{
+    auto block = withLength (firstBytes (valid, 8), static_cast<juce::uint32> (count));
+    block.append (bytes, count);
+    return block;
+}
+
+juce::MemoryBlock wrapText (const juce::MemoryBlock& valid, const juce::String& text)
+{
+    return wrapBytes (valid, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 } // namespace
 
 TEST_P (BadStateTable, ChangesNothing)
@@ -483,15 +496,8 @@ INSTANTIATE_TEST_SUITE_P (
                      auto cut = firstBytes (valid, valid.getSize() - 40);
                      return withLength (cut, static_cast<juce::uint32> (cut.getSize() - 8));
                  }},
-        BadState{"NotXml",
-                 [] (const juce::MemoryBlock& valid)
-                 {
-                     const juce::String text ("all the noise of the world");
-                     auto block =
-                         withLength (firstBytes (valid, 8), static_cast<juce::uint32> (text.length()));
-                     block.append (text.toRawUTF8(), static_cast<size_t> (text.length()));
-                     return block;
-                 }},
+        BadState{"NotXml", [] (const juce::MemoryBlock& valid)
+                 { return wrapText (valid, "all the noise of the world"); }},
         BadState{"ForeignRoot",
                  [] (const juce::MemoryBlock&)
                  {
@@ -505,19 +511,32 @@ INSTANTIATE_TEST_SUITE_P (
                  {
                      // A lead byte promising three more bytes, then the end of the text.
                      const char text[] = {'<', 'P', 'A', 'R', 'A', 'M', 'E', 'T', 'E', 'R', 'S', '>', '\xf0'};
-                     auto block =
-                         withLength (firstBytes (valid, 8), static_cast<juce::uint32> (sizeof (text)));
-                     block.append (text, sizeof (text));
-                     return block;
+                     return wrapBytes (valid, text, sizeof (text));
                  }},
         BadState{"InnerProcessingInstruction",
+                 [] (const juce::MemoryBlock& valid) {
+                     return wrapText (
+                         valid, "<PARAMETERS><PARAM id=\"mix\" va<?xml =\"1.0\"?>lue=\"1\"/></PARAMETERS>");
+                 }},
+        // XML forbids a repeated attribute; restoring one would leave a state that does not restore to
+        // itself.
+        BadState{"ParameterValueGivenTwice",
+                 [] (const juce::MemoryBlock& valid) {
+                     return wrapText (valid,
+                                      "<PARAMETERS><PARAM id=\"mix\" value=\"4\" value=\"\"/></PARAMETERS>");
+                 }},
+        BadState{"SlotFlagGivenTwice",
                  [] (const juce::MemoryBlock& valid)
                  {
-                     const juce::String text (
-                         "<PARAMETERS><PARAM id=\"mix\" va<?xml =\"1.0\"?>lue=\"1\"/></PARAMETERS>");
-                     auto block =
-                         withLength (firstBytes (valid, 8), static_cast<juce::uint32> (text.length()));
-                     block.append (text.toRawUTF8(), static_cast<size_t> (text.length()));
-                     return block;
+                     return wrapText (valid, "<TharnMachineState activeABSlot=\"B\" activeABSlot=\"A\">"
+                                             "<ABSlotB><Parameter id=\"mix\" value=\"5\"/></ABSlotB>"
+                                             "</TharnMachineState>");
+                 }},
+        BadState{"SlotEntryGivesItsIdTwice",
+                 [] (const juce::MemoryBlock& valid)
+                 {
+                     return wrapText (valid, "<TharnMachineState><ABSlotA>"
+                                             "<Parameter id=\"mix\" id=\"decay\" value=\"5\"/>"
+                                             "</ABSlotA></TharnMachineState>");
                  }}),
     labelOf<BadState>);

@@ -70,7 +70,7 @@ bool holdsRestorableDocument (const std::uint8_t* data, size_t size)
         return false;
     const auto document = juce::parseXML (text);
     // Compared exactly, as value tree types are; JUCE's XmlElement::hasTagName ignores case.
-    return document != nullptr &&
+    return document != nullptr && tharn::hasUniquePropertyNames (juce::ValueTree::fromXml (*document)) &&
            (document->getTagName() == "TharnMachineState" || document->getTagName() == "PARAMETERS");
 }
 } // namespace
