@@ -118,17 +118,10 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
         for (const auto& size : darkEditorSizes)
         {
             setParameterFromText (*uiSize, juce::String (size.uiSize));
-            if constexpr (THARN_HOST_EXPECTS_BITMAP_EDITOR != 0)
-            {
-                EXPECT_TRUE (dispatchMessagesUntil (
-                    [&] { return editor->getWidth() == size.width && editor->getHeight() == size.height; }))
-                    << "ui_size " << size.uiSize << " gave " << editor->getWidth() << " x "
-                    << editor->getHeight();
-            }
-            else
-            {
-                dispatchMessagesFor (100);
-            }
+            EXPECT_TRUE (dispatchMessagesUntil (
+                [&] { return editor->getWidth() == size.width && editor->getHeight() == size.height; }))
+                << "ui_size " << size.uiSize << " gave " << editor->getWidth() << " x "
+                << editor->getHeight();
 
             // Hosts also resize the window themselves, as when the user drags its frame.
             editor->setSize (size.width, size.height);
