@@ -106,35 +106,60 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters)
+ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& parameters)
+    : inputGain (parameters.getParameter (ParamID::inputGain))
+    , outputGain (parameters.getParameter (ParamID::outputGain))
+    , memory (parameters.getParameter (ParamID::memory))
+    , confession (parameters.getParameter (ParamID::confession))
+    , burden (parameters.getParameter (ParamID::burden))
+    , tharn (parameters.getParameter (ParamID::tharn))
+    , shame (parameters.getParameter (ParamID::shame))
+    , spiral (parameters.getParameter (ParamID::spiral))
+    , erase (parameters.getParameter (ParamID::erase))
+    , punishment (parameters.getParameter (ParamID::punishment))
+    , decay (parameters.getParameter (ParamID::decay))
+    , collapse (parameters.getParameter (ParamID::collapse))
+    , mix (parameters.getParameter (ParamID::mix))
+    , mode (parameters.getParameter (ParamID::mode))
+    , oversample (parameters.getParameter (ParamID::oversample))
+    , sync (parameters.getParameter (ParamID::sync))
+    , bypass (parameters.getParameter (ParamID::bypass))
+    , theme (parameters.getParameter (ParamID::theme))
+    , uiSize (parameters.getParameter (ParamID::uiSize))
 {
-    const auto read = [&parameters] (const juce::String& id)
-    {
-        const auto* parameter = parameters.getParameter (id);
-        return parameter != nullptr ? plainValueOf (*parameter) : 0.0f;
-    };
+}
+
+ParameterSnapshot ParameterReader::snapshot() const noexcept
+{
+    const auto read = [] (const juce::RangedAudioParameter* parameter)
+    { return parameter != nullptr ? plainValueOf (*parameter) : 0.0f; };
 
     ParameterSnapshot s;
-    s.inputGain = read (ParamID::inputGain);
-    s.outputGain = read (ParamID::outputGain);
-    s.memory = read (ParamID::memory);
-    s.confession = read (ParamID::confession);
-    s.burden = read (ParamID::burden);
-    s.tharn = read (ParamID::tharn);
-    s.shame = read (ParamID::shame);
-    s.spiral = read (ParamID::spiral);
-    s.erase = read (ParamID::erase);
-    s.punishment = read (ParamID::punishment);
-    s.decay = read (ParamID::decay);
-    s.collapse = read (ParamID::collapse);
-    s.mix = read (ParamID::mix);
-    s.mode = static_cast<TharnMode> (roundHalfEven (read (ParamID::mode)));
-    s.oversample = static_cast<OversampleMode> (roundHalfEven (read (ParamID::oversample)));
-    s.sync = read (ParamID::sync) > 0.5f;
-    s.bypass = read (ParamID::bypass) > 0.5f;
-    s.theme = roundHalfEven (read (ParamID::theme));
-    s.uiSize = read (ParamID::uiSize);
+    s.inputGain = read (inputGain);
+    s.outputGain = read (outputGain);
+    s.memory = read (memory);
+    s.confession = read (confession);
+    s.burden = read (burden);
+    s.tharn = read (tharn);
+    s.shame = read (shame);
+    s.spiral = read (spiral);
+    s.erase = read (erase);
+    s.punishment = read (punishment);
+    s.decay = read (decay);
+    s.collapse = read (collapse);
+    s.mix = read (mix);
+    s.mode = static_cast<TharnMode> (roundHalfEven (read (mode)));
+    s.oversample = static_cast<OversampleMode> (roundHalfEven (read (oversample)));
+    s.sync = read (sync) > 0.5f;
+    s.bypass = read (bypass) > 0.5f;
+    s.theme = roundHalfEven (read (theme));
+    s.uiSize = read (uiSize);
     return s;
+}
+
+ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters)
+{
+    return ParameterReader (parameters).snapshot();
 }
 
 float getParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)

@@ -77,8 +77,39 @@ std::unique_ptr<juce::AudioParameterFloat> makeGain (const juce::String& id, con
 std::unique_ptr<juce::AudioParameterFloat> makePercent (const juce::String& id, const juce::String& name,
                                                         float defaultValue);
 
-/** Reads all nineteen parameters; lock-free and allocation-free, so it is safe on the audio thread.
-    A parameter missing from the tree reads as 0 (false). */
+/** The nineteen parameter objects, found by ID once so that taking a snapshot never searches the tree. */
+class ParameterReader
+{
+public:
+    explicit ParameterReader (juce::AudioProcessorValueTreeState& parameters);
+
+    /** Reads all nineteen parameters; lock-free and allocation-free, so it is safe on the audio thread.
+        A parameter missing from the tree reads as 0 (false). */
+    ParameterSnapshot snapshot() const noexcept;
+
+private:
+    juce::RangedAudioParameter* inputGain;
+    juce::RangedAudioParameter* outputGain;
+    juce::RangedAudioParameter* memory;
+    juce::RangedAudioParameter* confession;
+    juce::RangedAudioParameter* burden;
+    juce::RangedAudioParameter* tharn;
+    juce::RangedAudioParameter* shame;
+    juce::RangedAudioParameter* spiral;
+    juce::RangedAudioParameter* erase;
+    juce::RangedAudioParameter* punishment;
+    juce::RangedAudioParameter* decay;
+    juce::RangedAudioParameter* collapse;
+    juce::RangedAudioParameter* mix;
+    juce::RangedAudioParameter* mode;
+    juce::RangedAudioParameter* oversample;
+    juce::RangedAudioParameter* sync;
+    juce::RangedAudioParameter* bypass;
+    juce::RangedAudioParameter* theme;
+    juce::RangedAudioParameter* uiSize;
+};
+
+/** A one-off snapshot, for code that does not keep a reader. */
 ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters);
 
 /** The plain value of a parameter, or 0 when the ID is unknown. */

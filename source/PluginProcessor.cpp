@@ -102,7 +102,7 @@ std::array<juce::SmoothedValue<float>*, 12> TharnMachineAudioProcessor::processo
 
 void TharnMachineAudioProcessor::snapSmoothersToParameters()
 {
-    const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
+    const auto snapshot = parameterReader.snapshot();
     const auto values = smootherTargets (snapshot, mapper.map (snapshot));
     const auto smoothers = processorSmoothers();
     for (size_t i = 0; i < smoothers.size(); ++i)
@@ -194,7 +194,7 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     meterProcessor.process (buffer, inputLevelDb, inputClipHold);
     copyDryInput (buffer, numCh);
 
-    const auto snapshot = tharn::snapshotFromValueTreeState (parameters);
+    const auto snapshot = parameterReader.snapshot();
     const auto targets = mapper.map (snapshot);
 
     const float tharnAmount = tharn::unitFromPercent (snapshot.tharn);
@@ -265,29 +265,38 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
     float* const* wet = wetBuffer.getArrayOfWritePointers();
     float peak = 0.0f;
 
+    // The engines' controls follow the smoothers; while none of them moves (most of the time) the controls
+    // of the previous sample still hold.
+    std::array<float, 11> smoothed{};
+    std::array<float, 11> controlsFrom{};
+    controlsFrom.fill (std::numeric_limits<float>::quiet_NaN());
+    GranularSmearControls smearControls{};
+    float bodyGain = 0.0f;
+    DarkChamberControls chamberControls{};
+    DegradationControls degradationControls;
+    CollapseEngine::CollapseControls collapseControls{};
+    FeedbackMatrix::FeedbackControls feedbackControls{};
+
+    const auto smoothers = processorSmoothers();
     for (int n = 0; n < numSamples; ++n)
     {
-        const float memoryMs = memorySmoothed.getNextValue();
-        const float reverseMix = reverseMixSmoothed.getNextValue();
-        const float feedbackAmount = feedbackSmoothed.getNextValue();
-        const float shameCutoffHz = shameCutoffSmoothed.getNextValue();
-        const float smear = smearSmoothed.getNextValue();
-        const float scatter = scatterSmoothed.getNextValue();
-        const float degradationAmount = degradationSmoothed.getNextValue();
-        const float chaos = chaosSmoothed.getNextValue();
-        const float weight = weightSmoothed.getNextValue();
-        const float chamber = chamberSmoothed.getNextValue();
-        const float decaySeconds = decaySmoothed.getNextValue();
+        for (size_t i = 0; i < smoothed.size(); ++i)
+            smoothed[i] = smoothers[i]->getNextValue();
+        const auto [memoryMs, reverseMix, feedbackAmount, shameCutoffHz, smear, scatter, degradationAmount,
+                    chaos, weight, chamber, decaySeconds] = smoothed;
 
-        // Controls shared by every channel of this sample.
         reverseDelay.beginSample (memoryMs, reverseMix);
-        const auto smearControls = GranularSmearEngine::controlsFor (smear, scatter, reverseMix);
-        const float bodyGain = ShameFilter::bodyGainFor (weight);
-        const auto chamberControls =
-            DarkChamberEngine::controlsFor (shameCutoffHz, decaySeconds, chamber, targets.drift);
-        const auto degradationControls = DegradationEngine::controlsFor (degradationAmount, chaos);
-        const auto collapseControls = CollapseEngine::controlsFor (chaos);
-        const auto feedbackControls = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
+        if (smoothed != controlsFrom)
+        {
+            controlsFrom = smoothed;
+            smearControls = GranularSmearEngine::controlsFor (smear, scatter, reverseMix);
+            bodyGain = ShameFilter::bodyGainFor (weight);
+            chamberControls =
+                DarkChamberEngine::controlsFor (shameCutoffHz, decaySeconds, chamber, targets.drift);
+            degradationControls = DegradationEngine::controlsFor (degradationAmount, chaos);
+            collapseControls = CollapseEngine::controlsFor (chaos);
+            feedbackControls = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

@@ -139,6 +139,7 @@ private:
     juce::SmoothedValue<float> decaySmoothed;
     juce::SmoothedValue<float> bypassMixSmoothed;
 
+    tharn::ParameterReader parameterReader{parameters};
     tharn::TharnMacroMapper mapper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessor)

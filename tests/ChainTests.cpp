@@ -154,10 +154,12 @@ TEST (Chain, MixAtZeroGivesTheLimitedDryInputAfterTheRamp)
         processor->processBlock (block, midi);
     }
 
+    // Within the fast tanh's error of the exact soft limit.
     const int rampEnd = static_cast<int> (0.02 * 48000.0);
     for (int ch = 0; ch < 2; ++ch)
         for (int n = rampEnd; n < output.getNumSamples(); ++n)
-            ASSERT_EQ (output.getSample (ch, n), std::tanh (input.getSample (ch, n) / ceiling) * ceiling)
+            ASSERT_NEAR (output.getSample (ch, n), std::tanh (input.getSample (ch, n) / ceiling) * ceiling,
+                         2e-7f)
                 << n;
 }
 

@@ -60,13 +60,15 @@ std::vector<EngineCase> engineCases()
                       {
                           InputStage engine;
                           engine.prepare (rate, 2);
-                          inBlocks (engine, audio, [&] (float s) { engine.setGainDecibels (-24.0f + 48.0f * s); });
+                          inBlocks (engine, audio,
+                                    [&] (float s) { engine.setGainDecibels (-24.0f + 48.0f * s); });
                       }});
     cases.push_back ({"preamp_stage", [] (juce::AudioBuffer<float>& audio)
                       {
                           PreampStage engine;
                           engine.prepare (rate);
-                          inBlocks (engine, audio, [&] (float s) { engine.setTargets (s, 1.0f - s, s > 0.5f); });
+                          inBlocks (engine, audio,
+                                    [&] (float s) { engine.setTargets (s, 1.0f - s, s > 0.5f); });
                       }});
     cases.push_back ({"pitch_drift", [] (juce::AudioBuffer<float>& audio)
                       {
@@ -82,7 +84,8 @@ std::vector<EngineCase> engineCases()
                           {
                               engine.beginSample (50.0f + 150.0f * sweep (n), 0.3f + 0.7f * sweep (n));
                               for (int ch = 0; ch < 2; ++ch)
-                                  audio.setSample (ch, n, engine.processSample (ch, audio.getSample (ch, n), 0.2f));
+                                  audio.setSample (ch, n,
+                                                   engine.processSample (ch, audio.getSample (ch, n), 0.2f));
                               engine.endSample();
                           }
                       }});
@@ -110,20 +113,23 @@ std::vector<EngineCase> engineCases()
                                                                       ShameFilter::bodyGainFor (s));
                                      });
                       }});
-    cases.push_back ({"dark_chamber", [] (juce::AudioBuffer<float>& audio)
-                      {
-                          DarkChamberEngine engine;
-                          engine.prepare (rate, 2);
-                          perSample (audio,
-                                     [&] (int ch, int n, float x)
-                                     {
-                                         const float s = sweep (n);
-                                         const auto controls =
-                                             DarkChamberEngine::controlsFor (800.0f + 11200.0f * s, 20.0f * s, s, s);
-                                         return engine.processSample (ch, x, controls.dampingHz,
-                                                                      controls.decayAmount, controls.diffusionAmount);
-                                     });
-                      }});
+    cases.push_back (
+        {"dark_chamber", [] (juce::AudioBuffer<float>& audio)
+         {
+             DarkChamberEngine engine;
+             engine.prepare (rate, 2);
+             perSample (audio,
+                        [&] (int ch, int n, float x)
+                        {
+                            const float s = sweep (n);
+                            const auto controls =
+                                DarkChamberEngine::controlsFor (800.0f + 11200.0f * s, 20.0f * s, s, s);
+                            return engine.processSample (ch, x, controls.dampingHz, controls.decayAmount,
+                                                         controls.diffusionAmount);
+                        });
+         }});
+    // The loop is left open: closed through the chain, it amplifies any difference at all, and that is the
+    // chain's business, not the engine's.
     cases.push_back ({"feedback_matrix", [] (juce::AudioBuffer<float>& audio)
                       {
                           FeedbackMatrix engine;
@@ -132,11 +138,12 @@ std::vector<EngineCase> engineCases()
                                      [&] (int ch, int n, float x)
                                      {
                                          const float s = sweep (n);
-                                         const auto controls = FeedbackMatrix::controlsFor (s, 800.0f + 11200.0f * s, s);
-                                         const float y = FeedbackMatrix::wetDrive (x + engine.getReturn (ch), 1.0f + s);
+                                         const auto controls =
+                                             FeedbackMatrix::controlsFor (s, 800.0f + 11200.0f * s, s);
+                                         const float y = FeedbackMatrix::wetDrive (x, 1.0f + s);
                                          engine.processSample (ch, y, controls.lowGain, controls.cutoffHz,
                                                                controls.feedbackGain);
-                                         return y;
+                                         return y + engine.getReturn (ch);
                                      });
                       }});
     cases.push_back ({"degradation", [] (juce::AudioBuffer<float>& audio)
@@ -147,7 +154,8 @@ std::vector<EngineCase> engineCases()
                                      [&] (int ch, int n, float x)
                                      {
                                          const float s = sweep (n);
-                                         return engine.processSample (ch, x, DegradationEngine::controlsFor (s, s));
+                                         return engine.processSample (ch, x,
+                                                                      DegradationEngine::controlsFor (s, s));
                                      });
                       }});
     cases.push_back ({"collapse", [] (juce::AudioBuffer<float>& audio)
@@ -158,8 +166,8 @@ std::vector<EngineCase> engineCases()
                                      [&] (int ch, int n, float x)
                                      {
                                          const auto controls = CollapseEngine::controlsFor (sweep (n));
-                                         return engine.processSample (ch, x, controls.chaos, controls.dropChance,
-                                                                      controls.dropGain);
+                                         return engine.processSample (ch, x, controls.chaos,
+                                                                      controls.dropChance, controls.dropGain);
                                      });
                       }});
     cases.push_back ({"emotional_voicing", [] (juce::AudioBuffer<float>& audio)
@@ -173,27 +181,29 @@ std::vector<EngineCase> engineCases()
                                                 1.0f - s, s, s);
                               for (int n = start; n < std::min (start + 512, audio.getNumSamples()); ++n)
                                   for (int ch = 0; ch < 2; ++ch)
-                                      audio.setSample (ch, n, engine.processSample (ch, audio.getSample (ch, n)));
+                                      audio.setSample (ch, n,
+                                                       engine.processSample (ch, audio.getSample (ch, n)));
                           }
                       }});
-    cases.push_back ({"mix_stage", [] (juce::AudioBuffer<float>& audio)
-                      {
-                          MixStage engine;
-                          engine.prepare (rate);
-                          const auto wet = makeNoise (2, audio.getNumSamples(), 44100.0);
-                          const juce::AudioBuffer<float> dry (audio);
-                          for (int start = 0; start < audio.getNumSamples(); start += 512)
-                          {
-                              const int length = std::min (512, audio.getNumSamples() - start);
-                              juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
-                              juce::AudioBuffer<float> dryBlock (const_cast<float* const*> (dry.getArrayOfReadPointers()),
-                                                                 2, start, length);
-                              juce::AudioBuffer<float> wetBlock (const_cast<float* const*> (wet.getArrayOfReadPointers()),
-                                                                 2, start, length);
-                              engine.setTargets (100.0f * sweep (start), -12.0f + 24.0f * sweep (start));
-                              engine.process (block, dryBlock, wetBlock);
-                          }
-                      }});
+    cases.push_back (
+        {"mix_stage", [] (juce::AudioBuffer<float>& audio)
+         {
+             MixStage engine;
+             engine.prepare (rate);
+             const auto wet = makeNoise (2, audio.getNumSamples(), 44100.0);
+             const juce::AudioBuffer<float> dry (audio);
+             for (int start = 0; start < audio.getNumSamples(); start += 512)
+             {
+                 const int length = std::min (512, audio.getNumSamples() - start);
+                 juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
+                 juce::AudioBuffer<float> dryBlock (const_cast<float* const*> (dry.getArrayOfReadPointers()),
+                                                    2, start, length);
+                 juce::AudioBuffer<float> wetBlock (const_cast<float* const*> (wet.getArrayOfReadPointers()),
+                                                    2, start, length);
+                 engine.setTargets (100.0f * sweep (start), -12.0f + 24.0f * sweep (start));
+                 engine.process (block, dryBlock, wetBlock);
+             }
+         }});
     cases.push_back ({"safety_limiter", [] (juce::AudioBuffer<float>& audio)
                       {
                           SafetyLimiter engine;

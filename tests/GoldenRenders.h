@@ -39,9 +39,10 @@ inline constexpr int engineFrames = 8192; // engine renders are kept whole
 /** Every continuous control at its maximum in the given mode; the gains stay at 0 dB. */
 inline Settings everyKnobAtMaximum (int mode)
 {
-    return {{"memory", 4000.0f},   {"confession", 100.0f}, {"burden", 100.0f}, {"tharn", 100.0f},
-            {"shame", 12000.0f},   {"spiral", 100.0f},     {"erase", 100.0f},  {"punishment", 100.0f},
-            {"decay", 20.0f},      {"collapse", 100.0f},   {"mix", 100.0f},    {"mode", static_cast<float> (mode)}};
+    return {{"memory", 4000.0f},  {"confession", 100.0f}, {"burden", 100.0f},
+            {"tharn", 100.0f},    {"shame", 12000.0f},    {"spiral", 100.0f},
+            {"erase", 100.0f},    {"punishment", 100.0f}, {"decay", 20.0f},
+            {"collapse", 100.0f}, {"mix", 100.0f},        {"mode", static_cast<float> (mode)}};
 }
 
 inline Settings quantiserIdleSettings()
@@ -53,8 +54,9 @@ inline std::vector<ChainCase> chainCases()
 {
     std::vector<ChainCase> cases;
     const auto add = [&cases] (std::string name, std::optional<int> preset, Settings settings, double rate,
-                               int channels, int block, bool idle = false)
-    { cases.push_back ({std::move (name), preset, std::move (settings), rate, channels, block, idle}); };
+                               int channels, int block, bool idle = false) {
+        cases.push_back ({std::move (name), preset, std::move (settings), rate, channels, block, idle});
+    };
 
     for (int preset = 0; preset < 9; ++preset)
         add ("preset" + std::to_string (preset) + "_48k_stereo", preset, {}, 48000.0, 2, 512);
@@ -127,7 +129,8 @@ inline juce::AudioBuffer<float> renderChain (const ChainCase& c)
 
 /** Levels in dB of the third-octave bands from 100 Hz up to 0.4 × the rate, per channel, over the whole
     buffer. */
-inline std::vector<std::vector<float>> thirdOctaveLevels (const juce::AudioBuffer<float>& audio, double sampleRate)
+inline std::vector<std::vector<float>> thirdOctaveLevels (const juce::AudioBuffer<float>& audio,
+                                                          double sampleRate)
 {
     const int order = juce::roundToInt (std::ceil (std::log2 (std::max (2, audio.getNumSamples()))));
     const int size = 1 << order;
@@ -150,7 +153,8 @@ inline std::vector<std::vector<float>> thirdOctaveLevels (const juce::AudioBuffe
             double energy = 1e-30;
             for (auto bin = static_cast<int> (std::ceil (lower * size / sampleRate));
                  bin < static_cast<int> (upper * size / sampleRate); ++bin)
-                energy += static_cast<double> (spectrum[static_cast<size_t> (bin)]) * spectrum[static_cast<size_t> (bin)];
+                energy += static_cast<double> (spectrum[static_cast<size_t> (bin)]) *
+                          spectrum[static_cast<size_t> (bin)];
             bands.push_back (static_cast<float> (10.0 * std::log10 (energy)));
         }
         levels.push_back (std::move (bands));

@@ -154,8 +154,7 @@ public:
                 x = b * (0.5f + 0.42f * s[reverseMix]) + e * (0.66f + 0.48f * G + 0.3f * targets.voicing);
                 x = degradation.processSample (ch, x, degradationControls);
                 x = collapse.processSample (ch, x, c, dropChance, dropGain);
-                const float t = x * targets.wetDrive;
-                const float y = std::isfinite (t) ? 0.98f * std::tanh (t / 0.98f) : 0.0f;
+                const float y = dsp::softLimit (x * targets.wetDrive, 0.98f);
                 feedbackMatrix.processSample (ch, y, lowGain, s[shameCutoff], feedbackGain);
                 wet.setSample (ch, n, y);
                 peak = std::max (peak, std::abs (y));

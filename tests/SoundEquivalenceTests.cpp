@@ -6,6 +6,8 @@
 //    −100 dB.
 #include "GoldenRenders.h"
 
+#include <gtest/gtest.h>
+
 namespace
 {
 using namespace tharn::test::golden;
@@ -63,7 +65,7 @@ TEST_P (EngineGolden, StaysWithinOneHundredThousandthOfTheStraightforwardForm)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engines, EngineGolden, ::testing::ValuesIn (engineCases()),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& caseInfo) { return caseInfo.param.name; });
 
 class ChainGolden : public ::testing::TestWithParam<ChainCase>
 {
@@ -96,5 +98,5 @@ TEST_P (ChainGolden, SoundsTheSameAsTheStraightforwardForm)
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ChainGolden, ::testing::ValuesIn (chainCases()),
-                          [] (const auto& info) { return info.param.name; });
+                          [] (const auto& caseInfo) { return caseInfo.param.name; });
 } // namespace

@@ -30,7 +30,7 @@ float delayedSample (const DarkChamberEngine::DelayLine& line) noexcept
 void push (DarkChamberEngine::DelayLine& line, float value) noexcept
 {
     line.buffer[static_cast<size_t> (line.writeIndex)] = finiteOrZero (value);
-    line.writeIndex = (line.writeIndex + 1) % static_cast<int> (line.buffer.size());
+    line.writeIndex = nextIndex (line.writeIndex, static_cast<int> (line.buffer.size()));
 }
 
 /** Not a textbook all-pass: the output is the delayed sample minus the input, and the stored value is the
@@ -46,6 +46,7 @@ float diffuse (DarkChamberEngine::DelayLine& line, float input, float gain) noex
 void DarkChamberEngine::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
+    dampingCoefficient.prepare (sampleRate);
     const auto size = static_cast<size_t> (std::max (0, numChannels));
     combs.resize (size);
     diffusers.resize (size);
@@ -93,8 +94,7 @@ float DarkChamberEngine::processSample (int channel, float input, float dampingH
     if (c >= combs.size())
         return input;
 
-    const float damping =
-        onePoleCoefficient (dampingHz, maxOnePoleHz (sampleRate), static_cast<float> (sampleRate));
+    const float damping = dampingCoefficient (dampingHz);
     const float excitation = 0.36f * finiteOrZero (input);
 
     float loopGain = 0.38f + 0.52f * decayAmount;

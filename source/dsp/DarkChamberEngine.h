@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <array>
 #include <vector>
 
@@ -46,6 +48,7 @@ public:
 
 private:
     double sampleRate = 44100.0;
+    OnePoleCoefficientCache dampingCoefficient;
     std::vector<std::array<DelayLine, 4>> combs;
     std::vector<std::array<DelayLine, 2>> diffusers;
 };

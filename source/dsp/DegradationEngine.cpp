@@ -52,8 +52,8 @@ float DegradationEngine::processSample (int channel, float input,
         holdCounter[c] = controls.holdLength;
     }
 
-    // std::round takes halves away from zero, which the quantiser relies on.
-    const float quantised = std::round (sampled * controls.levels) / controls.levels;
+    // Halves go away from zero, as std::round takes them; the quantiser relies on it.
+    const float quantised = roundHalfAwayFromZero (sampled * controls.levels) / controls.levels;
 
     lagState[c] = lagState[c] + (quantised - lagState[c]) * controls.lag;
     float output = quantised + (lagState[c] - quantised) * a;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 /** Building blocks shared by the engines. Every engine uses these, so a formula that the chain relies on
     bit for bit (the random draw, the one-pole coefficient, the soft limit) exists exactly once. */
@@ -11,6 +13,79 @@ namespace tharn::dsp
 {
 inline constexpr float pi = 3.14159274f;
 inline constexpr float twoPi = 6.2831855f;
+
+/** Fast forms of the standard functions the per-sample loops call most. Each is tested against the standard
+    function over the range the chain feeds it; the worst error found is in the test's name. */
+namespace fast
+{
+/** 2^x for |x| below 126: the whole part goes into the exponent bits, the rest, in [−0.5, 0.5], through
+    its Taylor polynomial of degree 7. */
+inline float exp2 (float x) noexcept
+{
+    const auto whole = static_cast<int> (x + (x < 0.0f ? -0.5f : 0.5f));
+    const float f = x - static_cast<float> (whole);
+    float p = 1.5252734e-05f;
+    p = p * f + 1.5403530e-04f;
+    p = p * f + 1.3333558e-03f;
+    p = p * f + 9.6181291e-03f;
+    p = p * f + 5.5504109e-02f;
+    p = p * f + 2.4022651e-01f;
+    p = p * f + 6.9314718e-01f;
+    p = p * f + 1.0f;
+    std::uint32_t bits;
+    std::memcpy (&bits, &p, sizeof bits);
+    bits += static_cast<std::uint32_t> (whole) << 23;
+    std::memcpy (&p, &bits, sizeof bits);
+    return p;
+}
+
+/** tanh: below |x| = 0.5 an odd rational of degree 13 over 6, above it 1 − 2 / (e^2|x| + 1) with the
+    exponential from exp2. Beyond |x| = 9 the result rounds to ±1 anyway. Non-finite input is the caller's
+    business. */
+inline float tanh (float x) noexcept
+{
+    const float magnitude = std::abs (x);
+    if (magnitude < 0.5f)
+    {
+        const float x2 = x * x;
+        float p = -2.76076847742355e-16f;
+        p = p * x2 + 2.00018790482477e-13f;
+        p = p * x2 - 8.60467152213735e-11f;
+        p = p * x2 + 5.12229709037114e-08f;
+        p = p * x2 + 1.48572235717979e-05f;
+        p = p * x2 + 6.37261928875436e-04f;
+        p = p * x2 + 4.89352455891786e-03f;
+        float q = 1.19825839466702e-06f;
+        q = q * x2 + 1.18534705686654e-04f;
+        q = q * x2 + 2.26843463243900e-03f;
+        q = q * x2 + 4.89352518554385e-03f;
+        return x * p / q;
+    }
+    const float e = fast::exp2 (2.88539008f * std::min (magnitude, 9.0f)); // 2 / ln 2
+    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
+}
+
+/** sin for |x| below 2^22: reduced by whole multiples of π (in two parts, so the reduction itself is exact
+    to float precision) to [−π/2, π/2], then an odd polynomial of degree 11. */
+inline float sin (float x) noexcept
+{
+    constexpr float inversePi = 0.318309886183790671f;
+    constexpr float piHigh = 3.140625f; // few mantissa bits: q × piHigh is exact
+    constexpr float piLow = 9.67653589793e-4f;
+    const float scaled = x * inversePi;
+    const auto turns = static_cast<int> (scaled + (scaled < 0.0f ? -0.5f : 0.5f));
+    const auto q = static_cast<float> (turns);
+    const float r = (x - q * piHigh) - q * piLow;
+    const float r2 = r * r;
+    float p = -2.50521083854417e-08f;
+    p = p * r2 + 2.75573192239859e-06f;
+    p = p * r2 - 1.98412698412698e-04f;
+    p = p * r2 + 8.33333333333333e-03f;
+    p = p * r2 - 1.66666666666667e-01f;
+    const float s = r + r * r2 * p;
+    return (turns & 1) != 0 ? -s : s;
+}
+} // namespace fast
 
 /** Any infinite or NaN value becomes 0 before it is stored or passed on, so one bad sample never
     poisons a filter or delay line. */
@@ -22,7 +97,26 @@ inline float finiteOrZero (float x) noexcept
 /** k × tanh(x / k): unit slope for small signals, bounded by ±k. A non-finite input gives 0. */
 inline float softLimit (float x, float ceiling) noexcept
 {
-    return std::isfinite (x) ? ceiling * std::tanh (x / ceiling) : 0.0f;
+    return std::isfinite (x) ? ceiling * fast::tanh (x / ceiling) : 0.0f;
+}
+
+/** std::round (halves away from zero) without the library call: exact for every float, including the sign of
+    a zero result. Values of 2^23 and beyond are already whole. */
+inline float roundHalfAwayFromZero (float x) noexcept
+{
+    if (!(std::abs (x) < 8388608.0f))
+        return x;
+    const auto truncated = static_cast<float> (static_cast<int> (x));
+    const float fraction = x - truncated;
+    const float rounded =
+        fraction >= 0.5f ? truncated + 1.0f : (fraction <= -0.5f ? truncated - 1.0f : truncated);
+    return std::copysign (rounded, x);
+}
+
+/** Advances a circular buffer index by one without a division. */
+inline int nextIndex (int index, int length) noexcept
+{
+    return ++index < length ? index : 0;
 }
 
 /** The 32-bit linear congruential generator every engine uses, one state per channel. */
@@ -82,6 +176,35 @@ inline float onePoleCoefficient (float hz, float maxHz, float sampleRateF) noexc
     const float f = hz < 10.0f ? 10.0f : std::min (maxHz, hz);
     return std::exp (-twoPi * f / sampleRateF);
 }
+
+/** The one-pole coefficient of a corner that moves only now and then, recomputed only when the corner
+    changes. */
+class OnePoleCoefficientCache
+{
+public:
+    void prepare (double sampleRate) noexcept
+    {
+        maxHz = maxOnePoleHz (sampleRate);
+        rate = static_cast<float> (sampleRate);
+        lastHz = std::numeric_limits<float>::quiet_NaN(); // no corner matches it, so the first call computes
+    }
+
+    float operator() (float hz) noexcept
+    {
+        if (hz != lastHz)
+        {
+            lastHz = hz;
+            coefficient = onePoleCoefficient (hz, maxHz, rate);
+        }
+        return coefficient;
+    }
+
+private:
+    float maxHz = 0.0f;
+    float rate = 44100.0f;
+    float lastHz = std::numeric_limits<float>::quiet_NaN();
+    float coefficient = 0.0f;
+};
 
 /** Sets a linear smoother's ramp to floor(seconds × rate) samples and parks it at a start value. */
 inline void prepareSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, double rampSeconds,

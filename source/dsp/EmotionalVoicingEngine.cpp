@@ -85,6 +85,31 @@ void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
         s.phase.fill (0.0f);
         s.rngState = 0x9E3779B9u + static_cast<std::uint32_t> (c) * 0x85EBCA6Bu;
     }
+    deriveSampleValues();
+}
+
+void EmotionalVoicingEngine::deriveSampleValues() noexcept
+{
+    const float srf = static_cast<float> (sampleRate);
+    for (size_t i = 0; i < voiceCount; ++i)
+    {
+        const auto& voice = configuration.voices[i];
+        heads.glide[i] = std::exp2 (voice.semitones / 12.0f) - 1.0f;
+        heads.delaySamples[i] = voice.delayMs * srf * 0.001f;
+        heads.windowSamples[i] = voice.windowMs * srf * 0.001f;
+        heads.phaseStep[i] = 1.0f / std::max (heads.windowSamples[i], 1.0f);
+        heads.gain[i] = voice.gain;
+    }
+
+    const float maxHz = maxOnePoleHz (sampleRate);
+    bodyCoefficient = onePoleCoefficient (configuration.bodyHz, maxHz, srf);
+    airCoefficient = onePoleCoefficient (configuration.airHz, maxHz, srf);
+
+    // The tremolo rate differs by 0.53 Hz per mode and 0.18 Hz per channel.
+    for (size_t c = 0; c < states.size(); ++c)
+        states[c].lfoIncrement =
+            (0.53f * configuration.modeIndex + configuration.lfoRate + 0.18f * static_cast<float> (c)) *
+            twoPi / srf;
 }
 
 void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float confession, float burden,
@@ -122,6 +147,7 @@ void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float
     config.tremoloWeight = 0.012f + 0.072f * collapse + 0.042f * erase;
     config.wanderWeight = 0.002f + 0.004f * collapse + 0.01f * erase * erase;
     config.lfoRate = 8.0f + 21.0f * collapse + 7.0f * tharnAmount;
+    deriveSampleValues();
 }
 
 float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
@@ -133,57 +159,57 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
     auto& buffer = buffers[ch];
     auto& s = states[ch];
     const auto& config = configuration;
-    const float srf = static_cast<float> (sampleRate);
     const int length = static_cast<int> (buffer.size());
 
     const float recordedSample = softLimit (finiteOrZero (input) * config.inputDrive, 0.98f);
     buffer[static_cast<size_t> (s.writeIndex)] = recordedSample;
 
-    float voiceSum = 0.0f;
-    for (size_t i = 0; i < config.voices.size(); ++i)
+    // The voices run side by side as lanes: positions and windows first, then the reads, then the blend.
+    VoiceLanes position1, position2, window1, window2, head1{}, head2{};
+    const auto write = static_cast<float> (s.writeIndex);
+    for (size_t i = 0; i < voiceCount; ++i)
     {
-        const auto& voice = config.voices[i];
-        const float windowSamples = voice.windowMs * srf * 0.001f;
         const float phase1 = s.phase[i];
-        float phase2 = phase1 + 0.5f;
-        if (phase2 >= 1.0f)
-            phase2 -= 1.0f;
+        const float shifted = phase1 + 0.5f;
+        const float phase2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
 
         // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so it
         // plays back at the pitch ratio; the second head runs half a window out of step.
-        float head1 = 0.0f;
-        float head2 = 0.0f;
-        if (length >= 2)
-        {
-            const float glide = std::exp2 (voice.semitones / 12.0f) - 1.0f;
-            const float behind = static_cast<float> (s.writeIndex) - voice.delayMs * srf * 0.001f;
-            head1 = readFractional (buffer.data(), length, glide * (phase1 * windowSamples) + behind);
-            head2 = readFractional (buffer.data(), length, glide * (phase2 * windowSamples) + behind);
-        }
+        const float behind = write - heads.delaySamples[i];
+        position1[i] = heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind;
+        position2[i] = heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind;
+        window1[i] = fast::sin (pi * std::clamp (phase1, 0.0f, 1.0f));
+        window2[i] = fast::sin (pi * std::clamp (phase2, 0.0f, 1.0f));
 
-        const float window1 = std::sin (pi * std::clamp (phase1, 0.0f, 1.0f));
-        const float window2 = std::sin (pi * std::clamp (phase2, 0.0f, 1.0f));
-        voiceSum += (head1 * window1 + head2 * window2) / (window1 + window2 + 0.0001f) * voice.gain;
-
-        s.phase[i] += 1.0f / std::max (windowSamples, 1.0f);
-        if (s.phase[i] >= 1.0f)
-            s.phase[i] -= 1.0f;
+        const float advanced = phase1 + heads.phaseStep[i];
+        s.phase[i] = advanced >= 1.0f ? advanced - 1.0f : advanced;
     }
 
-    const float maxHz = maxOnePoleHz (sampleRate);
-    const float bodyCoefficient = onePoleCoefficient (config.bodyHz, maxHz, srf);
-    const float airCoefficient = onePoleCoefficient (config.airHz, maxHz, srf);
+    if (length >= 2)
+        for (size_t i = 0; i < voiceCount; ++i)
+        {
+            head1[i] = readFractional (buffer.data(), length, position1[i]);
+            head2[i] = readFractional (buffer.data(), length, position2[i]);
+        }
+
+    VoiceLanes voiced;
+    for (size_t i = 0; i < voiceCount; ++i)
+        voiced[i] = (head1[i] * window1[i] + head2[i] * window2[i]) / (window1[i] + window2[i] + 0.0001f) *
+                    heads.gain[i];
+
+    float voiceSum = 0.0f;
+    for (float voice : voiced)
+        voiceSum += voice;
+
     s.bodyState = (1.0f - bodyCoefficient) * recordedSample + bodyCoefficient * s.bodyState;
     s.airState = (1.0f - airCoefficient) * recordedSample + airCoefficient * s.airState;
     const float body = s.bodyState * config.bodyWeight;
     const float air = (recordedSample - s.airState) * config.airWeight;
 
-    // The tremolo rate differs by 0.53 Hz per mode and 0.18 Hz per channel.
-    s.lfoPhase +=
-        (0.53f * config.modeIndex + config.lfoRate + 0.18f * static_cast<float> (channel)) * twoPi / srf;
+    s.lfoPhase += s.lfoIncrement;
     if (s.lfoPhase > twoPi)
         s.lfoPhase -= twoPi;
-    const float tremolo = std::sin (s.lfoPhase) * (0.35f * recordedSample + voiceSum) * config.tremoloWeight;
+    const float tremolo = fast::sin (s.lfoPhase) * (0.35f * recordedSample + voiceSum) * config.tremoloWeight;
 
     s.rngState = random::next (s.rngState);
     s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
@@ -192,7 +218,7 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
     const float out =
         body + (recordedSample * config.dryWeight + voiceSum * config.voiceMix) + air + tremolo + wanderTerm;
 
-    s.writeIndex = (s.writeIndex + 1) % bufferLength;
+    s.writeIndex = nextIndex (s.writeIndex, bufferLength);
 
     return softLimit (out, 0.98f);
 }

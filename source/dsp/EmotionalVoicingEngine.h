@@ -22,7 +22,8 @@ public:
         float bodyState = 0.0f;
         float airState = 0.0f; // the air band is the input minus this low-pass
         float wander = 0.0f;
-        float lfoPhase = 0.0f; // radians
+        float lfoPhase = 0.0f;     // radians
+        float lfoIncrement = 0.0f; // radians per sample, from the configuration and the channel
         std::uint32_t rngState = 0;
     };
 
@@ -32,6 +33,20 @@ public:
         float gain = 0.0f;
         float delayMs = 0.0f;
         float windowMs = 0.0f;
+    };
+
+    static constexpr size_t voiceCount = 4;
+    using VoiceLanes = std::array<float, voiceCount>;
+
+    /** What the voices' read heads use every sample, derived from the Voices and the sample rate; one lane
+        per voice. */
+    struct VoiceHeads
+    {
+        VoiceLanes glide{};         // pitch ratio − 1
+        VoiceLanes delaySamples{};  // distance of the heads' centre behind the write position
+        VoiceLanes windowSamples{}; // window length
+        VoiceLanes phaseStep{};     // window phase advance per sample
+        VoiceLanes gain{};
     };
 
     /** Everything `configure` derives from the mode and the knobs; rebuilt every block. Until the first
@@ -81,8 +96,14 @@ public:
                               float voicing) noexcept;
 
 private:
+    /** Recomputes everything derived from the configuration and the sample rate. */
+    void deriveSampleValues() noexcept;
+
     double sampleRate = 44100.0;
     int bufferLength = 1;
+    VoiceHeads heads;
+    float bodyCoefficient = 0.0f;
+    float airCoefficient = 0.0f;
     std::vector<std::vector<float>> buffers;
     std::vector<ChannelState> states;
     Configuration configuration;

@@ -7,6 +7,10 @@ namespace tharn::dsp
 void FeedbackMatrix::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
+    // 238.76105 is 2π × 38 written out, so the corner does not depend on how 2π × 38 rounds.
+    highpassCoefficient = std::exp (-238.76105f / static_cast<float> (sampleRate));
+    lowCoefficient = onePoleCoefficient (180.0f, maxOnePoleHz (sampleRate), static_cast<float> (sampleRate));
+    toneCoefficient.prepare (sampleRate);
     const auto size = static_cast<size_t> (std::max (0, numChannels));
     returnSample.assign (size, 0.0f);
     hpX1.assign (size, 0.0f);
@@ -41,22 +45,16 @@ void FeedbackMatrix::processSample (int channel, float input, float lowGain, flo
     if (c >= returnSample.size())
         return;
 
-    const float srf = static_cast<float> (sampleRate);
-    const float maxHz = maxOnePoleHz (sampleRate);
     const float x = finiteOrZero (input);
-
-    // 238.76105 is 2π × 38 written out, so the corner does not depend on how 2π × 38 rounds.
-    const float highpassCoefficient = std::exp (-238.76105f / srf);
     const float highpassed = finiteOrZero (highpassCoefficient * hpY1[c] + (x - hpX1[c]));
     hpX1[c] = x;
     hpY1[c] = highpassed;
 
-    const float lowCoefficient = onePoleCoefficient (180.0f, maxHz, srf);
     lowState[c] = (1.0f - lowCoefficient) * highpassed + lowCoefficient * lowState[c];
     const float weighted = highpassed + lowState[c] * lowGain;
 
-    const float toneCoefficient = onePoleCoefficient (cutoffHz, maxHz, srf);
-    toneState[c] = (1.0f - toneCoefficient) * weighted + toneCoefficient * toneState[c];
+    const float tone = toneCoefficient (cutoffHz);
+    toneState[c] = (1.0f - tone) * weighted + tone * toneState[c];
 
     // The loop has its own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
     returnSample[c] = finiteOrZero (softLimit (1.12f * toneState[c], 0.96f) * feedbackGain);

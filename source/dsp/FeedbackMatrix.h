@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <vector>
 
 namespace tharn::dsp
@@ -37,6 +39,9 @@ public:
 
 private:
     double sampleRate = 44100.0;
+    float highpassCoefficient = 0.0f;
+    float lowCoefficient = 0.0f;
+    OnePoleCoefficientCache toneCoefficient;
     std::vector<float> returnSample;
     std::vector<float> hpX1;
     std::vector<float> hpY1;

@@ -72,7 +72,7 @@ float GranularSmearEngine::processSample (int channel, float input,
               readFractional (buffer.data(), length, now - distance3);
     }
 
-    writeIndex[c] = (write + 1) % bufferLength;
+    writeIndex[c] = nextIndex (write, bufferLength);
 
     return finiteOrZero (input * (1.0f - controls.wet) + (sum / 3.0f) * controls.wet);
 }

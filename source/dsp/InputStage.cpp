@@ -34,7 +34,7 @@ void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept
             const float blocked = finiteOrZero ((v - dcX1[c]) + 0.995f * dcY1[c]);
             dcX1[c] = v;
             dcY1[c] = blocked;
-            buffer.setSample (ch, n, std::tanh (1.08f * blocked) / 1.08f);
+            buffer.setSample (ch, n, fast::tanh (1.08f * blocked) / 1.08f);
         }
     }
 }

@@ -28,9 +28,13 @@ void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffe
     for (int n = 0; n < numSamples; ++n)
     {
         const float m = mix.getNextValue();
-        const float angle = m * 1.5707964f;
-        const float dryGain = std::cos (angle);
-        const float wetGain = std::sin (angle) * (1.08f + 0.34f * m);
+        if (m != lawPosition)
+        {
+            lawPosition = m;
+            const float angle = m * 1.5707964f;
+            dryGain = std::cos (angle);
+            wetGain = std::sin (angle) * (1.08f + 0.34f * m);
+        }
         const float g = outputGain.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)

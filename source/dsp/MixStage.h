@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace tharn::dsp
 {
 /** Equal-power dry/wet crossfade with a make-up gain on the wet side (1.08 at the centre rising to 1.42 at
@@ -20,6 +22,10 @@ public:
 private:
     juce::SmoothedValue<float> mix;
     juce::SmoothedValue<float> outputGain;
+    // The crossfade gains for the mix position they were last computed for; they move only with the mix.
+    float lawPosition = std::numeric_limits<float>::quiet_NaN();
+    float dryGain = 0.0f;
+    float wetGain = 0.0f;
 };
 
 /** Cross-feeds 12 % of each of the first two wet channels into the other, narrowing the wet image a little

@@ -93,7 +93,7 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
             }
 
             buffer.setSample (ch, n, finiteOrZero (y));
-            writeIndex[c] = (writeIndex[c] + 1) % bufferLength;
+            writeIndex[c] = nextIndex (writeIndex[c], bufferLength);
         }
     }
 }

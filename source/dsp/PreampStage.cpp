@@ -28,14 +28,19 @@ void PreampStage::process (juce::AudioBuffer<float>& buffer) noexcept
         const float dr = drive.getNextValue();
         const float b = bias.getNextValue();
         // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale lands just
-        // inside +1 and just beyond −1.
-        const float norm = std::max (std::tanh (dr + b), 0.1f);
-        const float offset = std::tanh (b);
+        // inside +1 and just beyond −1. Both only change while a smoother moves.
+        if (dr != curveDrive || b != curveBias)
+        {
+            curveDrive = dr;
+            curveBias = b;
+            norm = std::max (fast::tanh (dr + b), 0.1f);
+            offset = fast::tanh (b);
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float x = finiteOrZero (buffer.getSample (ch, n));
-            buffer.setSample (ch, n, finiteOrZero ((std::tanh (x * dr + b) - offset) / norm));
+            buffer.setSample (ch, n, finiteOrZero ((fast::tanh (x * dr + b) - offset) / norm));
         }
     }
 }

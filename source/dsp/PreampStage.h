@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 namespace tharn::dsp
 {
 /** Asymmetric, normalised tanh saturator after the input stage. Drive rises with the master macro and the
@@ -17,5 +19,10 @@ public:
 private:
     juce::SmoothedValue<float> drive;
     juce::SmoothedValue<float> bias;
+    // The curve's normalisation for the drive and bias it was last computed for.
+    float curveDrive = std::numeric_limits<float>::quiet_NaN();
+    float curveBias = 0.0f;
+    float norm = 1.0f;
+    float offset = 0.0f;
 };
 } // namespace tharn::dsp

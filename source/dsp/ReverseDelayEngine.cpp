@@ -43,6 +43,16 @@ void ReverseDelayEngine::beginSample (float memoryMs, float reverseMix) noexcept
     // A shorter delay shrinks the chunk under the running phase.
     if (phase >= chunkLength)
         phase = std::fmod (phase, chunkLength);
+
+    // The heads' phases and windows are the same for every channel.
+    headPhase2 = phase + 0.5f * chunkLength;
+    if (headPhase2 >= chunkLength)
+        headPhase2 -= chunkLength;
+
+    const float windowSpan = std::max (chunkLength, 1.0f);
+    window1 = fast::sin (pi * phase / windowSpan);
+    window2 = fast::sin (pi * headPhase2 / windowSpan);
+    windowSum = window1 + window2 + 0.0001f;
 }
 
 float ReverseDelayEngine::processSample (int channel, float dry, float feedback) noexcept
@@ -56,15 +66,6 @@ float ReverseDelayEngine::processSample (int channel, float dry, float feedback)
 
     buffer[static_cast<size_t> (write)] = softLimit (finiteOrZero (dry) + finiteOrZero (feedback), 0.98f);
 
-    const float phase1 = phase;
-    float phase2 = phase1 + 0.5f * chunkLength;
-    if (phase2 >= chunkLength)
-        phase2 -= chunkLength;
-
-    const float windowSpan = std::max (chunkLength, 1.0f);
-    const float window1 = std::sin (pi * phase1 / windowSpan);
-    const float window2 = std::sin (pi * phase2 / windowSpan);
-
     // Both the write index and the phase advance by one per sample, so each head stays on one cell
     // for its whole chunk and jumps forward by a chunk when its phase wraps.
     const float base = static_cast<float> (write) - delaySamples;
@@ -73,13 +74,13 @@ float ReverseDelayEngine::processSample (int channel, float dry, float feedback)
     float head2 = 0.0f;
     if (length >= 2)
     {
-        head1 = readFractional (buffer.data(), length, (chunkLength - phase1) + base);
-        head2 = readFractional (buffer.data(), length, (chunkLength - phase2) + base);
+        head1 = readFractional (buffer.data(), length, (chunkLength - phase) + base);
+        head2 = readFractional (buffer.data(), length, (chunkLength - headPhase2) + base);
     }
 
-    write = (write + 1) % bufferLength;
+    write = nextIndex (write, bufferLength);
 
-    return finiteOrZero ((head1 * window1 + head2 * window2) / (window1 + window2 + 0.0001f) * amount);
+    return finiteOrZero ((head1 * window1 + head2 * window2) / windowSum * amount);
 }
 
 void ReverseDelayEngine::endSample() noexcept

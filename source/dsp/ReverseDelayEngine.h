@@ -37,6 +37,11 @@ private:
     float delaySamples = 1.0f;
     float chunkLength = 4410.0f;
     float amount = 1.0f;
+    // Set by beginSample for every channel of the sample: the second head's phase and both heads' windows.
+    float headPhase2 = 0.0f;
+    float window1 = 0.0f;
+    float window2 = 0.0f;
+    float windowSum = 0.0001f;
     std::vector<std::vector<float>> buffers;
     std::vector<int> writeIndex;
 };

@@ -7,6 +7,10 @@ namespace tharn::dsp
 void ShameFilter::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
+    // 263.8938 is 2π × 42 written out, so the corner does not depend on how 2π × 42 rounds.
+    highpassCoefficient = std::exp (-263.8938f / static_cast<float> (sampleRate));
+    bodyCoefficient = onePoleCoefficient (260.0f, maxOnePoleHz (sampleRate), static_cast<float> (sampleRate));
+    lowpassCoefficient.prepare (sampleRate);
     const auto size = static_cast<size_t> (std::max (0, numChannels));
     lowpassState.assign (size, 0.0f);
     bodyState.assign (size, 0.0f);
@@ -25,22 +29,16 @@ float ShameFilter::processSample (int channel, float input, float cutoffHz, floa
     if (c >= lowpassState.size())
         return input;
 
-    const float srf = static_cast<float> (sampleRate);
-    const float maxHz = maxOnePoleHz (sampleRate);
     const float x = finiteOrZero (input);
-
-    // 263.8938 is 2π × 42 written out, so the corner does not depend on how 2π × 42 rounds.
-    const float highpassCoefficient = std::exp (-263.8938f / srf);
     const float highpassed = finiteOrZero ((x - hpX1[c]) + highpassCoefficient * hpY1[c]);
     hpX1[c] = x;
     hpY1[c] = highpassed;
 
-    const float bodyCoefficient = onePoleCoefficient (260.0f, maxHz, srf);
     bodyState[c] = bodyCoefficient * bodyState[c] + (1.0f - bodyCoefficient) * highpassed;
     const float boosted = highpassed + bodyState[c] * bodyGain;
 
-    const float lowpassCoefficient = onePoleCoefficient (cutoffHz, maxHz, srf);
-    lowpassState[c] = lowpassCoefficient * lowpassState[c] + (1.0f - lowpassCoefficient) * boosted;
+    const float lowpass = lowpassCoefficient (cutoffHz);
+    lowpassState[c] = lowpass * lowpassState[c] + (1.0f - lowpass) * boosted;
     return finiteOrZero (lowpassState[c]);
 }
 } // namespace tharn::dsp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <vector>
 
 namespace tharn::dsp
@@ -20,6 +22,9 @@ public:
 
 private:
     double sampleRate = 44100.0;
+    float highpassCoefficient = 0.0f;
+    float bodyCoefficient = 0.0f;
+    OnePoleCoefficientCache lowpassCoefficient;
     std::vector<float> lowpassState;
     std::vector<float> bodyState;
     std::vector<float> hpX1;

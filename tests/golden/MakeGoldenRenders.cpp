@@ -22,7 +22,8 @@ int main (int argc, char* argv[])
 
     bool written = true;
     for (const auto& c : engineCases())
-        written &= writeGolden (folder.getChildFile ("engine_" + c.name + ".bin"), makeGolden (renderEngine (c), 1, {}));
+        written &= writeGolden (folder.getChildFile ("engine_" + c.name + ".bin"),
+                                makeGolden (renderEngine (c), 1, {}));
     for (const auto& c : chainCases())
     {
         const auto audio = renderChain (c);
@@ -31,7 +32,8 @@ int main (int argc, char* argv[])
     }
     if (!written)
     {
-        std::cerr << "tharn_make_golden: could not write every file into " << folder.getFullPathName() << "\n";
+        std::cerr << "tharn_make_golden: could not write every file into " << folder.getFullPathName()
+                  << "\n";
         return 4;
     }
     return 0;
