@@ -73,7 +73,7 @@ inline float sin (float x) noexcept
     constexpr float piHigh = 3.140625f; // few mantissa bits: q × piHigh is exact
     constexpr float piLow = 9.67653589793e-4f;
     const float scaled = x * inversePi;
-    const auto turns = static_cast<int> (scaled + (scaled < 0.0f ? -0.5f : 0.5f));
+    const auto turns = static_cast<int> (scaled + std::copysign (0.5f, scaled));
     const auto q = static_cast<float> (turns);
     const float r = (x - q * piHigh) - q * piLow;
     const float r2 = r * r;
@@ -83,7 +83,7 @@ inline float sin (float x) noexcept
     p = p * r2 + 8.33333333333333e-03f;
     p = p * r2 - 1.66666666666667e-01f;
     const float s = r + r * r2 * p;
-    return (turns & 1) != 0 ? -s : s;
+    return s * static_cast<float> (1 - 2 * (turns & 1)); // odd turns flip the sign
 }
 } // namespace fast
 

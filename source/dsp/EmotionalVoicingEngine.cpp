@@ -165,24 +165,26 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
     buffer[static_cast<size_t> (s.writeIndex)] = recordedSample;
 
     // The voices run side by side as lanes: positions and windows first, then the reads, then the blend.
+    // Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole part: straight-line code the
+    // compiler can run as vector lanes, where a compare and branch would keep it scalar.
     VoiceLanes position1, position2, window1, window2, head1{}, head2{};
     const auto write = static_cast<float> (s.writeIndex);
     for (size_t i = 0; i < voiceCount; ++i)
     {
         const float phase1 = s.phase[i];
         const float shifted = phase1 + 0.5f;
-        const float phase2 = shifted >= 1.0f ? shifted - 1.0f : shifted;
+        const float phase2 = shifted - static_cast<float> (static_cast<int> (shifted));
 
         // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so it
         // plays back at the pitch ratio; the second head runs half a window out of step.
         const float behind = write - heads.delaySamples[i];
         position1[i] = heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind;
         position2[i] = heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind;
-        window1[i] = fast::sin (pi * std::clamp (phase1, 0.0f, 1.0f));
-        window2[i] = fast::sin (pi * std::clamp (phase2, 0.0f, 1.0f));
+        window1[i] = fast::sin (pi * phase1);
+        window2[i] = fast::sin (pi * phase2);
 
         const float advanced = phase1 + heads.phaseStep[i];
-        s.phase[i] = advanced >= 1.0f ? advanced - 1.0f : advanced;
+        s.phase[i] = advanced - static_cast<float> (static_cast<int> (advanced));
     }
 
     if (length >= 2)
