@@ -72,11 +72,6 @@ DarkChamberControls DarkChamberEngine::controlsFor (float smoothedShameCutoffHz,
     return {dampingHz, decayAmount, 0.34f * smoothedChamber + 0.06f * blockDrift};
 }
 
-float DarkChamberEngine::blend (float chamberInput, float chamberOutput, float smoothedChamber) noexcept
-{
-    return chamberInput * 0.66f + chamberOutput * (0.48f + 0.34f * smoothedChamber);
-}
-
 const DarkChamberEngine::DelayLine& DarkChamberEngine::getComb (int channel, int index) const noexcept
 {
     return combs[static_cast<size_t> (channel)][static_cast<size_t> (index)];

@@ -41,7 +41,10 @@ public:
                                             float smoothedChamber, float blockDrift) noexcept;
 
     /** What the chain carries on with: the chamber's input mixed with its output. */
-    static float blend (float chamberInput, float chamberOutput, float smoothedChamber) noexcept;
+    static float blend (float chamberInput, float chamberOutput, float smoothedChamber) noexcept
+    {
+        return chamberInput * 0.66f + chamberOutput * (0.48f + 0.34f * smoothedChamber);
+    }
 
     const DelayLine& getComb (int channel, int index) const noexcept;
     const DelayLine& getDiffuser (int channel, int index) const noexcept;

@@ -225,16 +225,4 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
     return softLimit (out, 0.98f);
 }
 
-float EmotionalVoicingEngine::inputBlend (float chamberBlend, float dry, float smoothedReverseMix,
-                                          float tharnAmount) noexcept
-{
-    return chamberBlend * (0.42f + 0.18f * smoothedReverseMix) + dry * (0.34f + 0.26f * tharnAmount);
-}
-
-float EmotionalVoicingEngine::outputBlend (float chamberBlend, float voiced, float smoothedReverseMix,
-                                           float tharnAmount, float voicing) noexcept
-{
-    return chamberBlend * (0.5f + 0.42f * smoothedReverseMix) +
-           voiced * (0.66f + 0.48f * tharnAmount + 0.3f * voicing);
-}
 } // namespace tharn::dsp

@@ -89,11 +89,18 @@ public:
 
     /** What the engine is fed: the chamber blend and the channel's dry chain input. */
     static float inputBlend (float chamberBlend, float dry, float smoothedReverseMix,
-                             float tharnAmount) noexcept;
+                             float tharnAmount) noexcept
+    {
+        return chamberBlend * (0.42f + 0.18f * smoothedReverseMix) + dry * (0.34f + 0.26f * tharnAmount);
+    }
 
     /** What the chain carries on with: the chamber blend and the voiced signal. */
     static float outputBlend (float chamberBlend, float voiced, float smoothedReverseMix, float tharnAmount,
-                              float voicing) noexcept;
+                              float voicing) noexcept
+    {
+        return chamberBlend * (0.5f + 0.42f * smoothedReverseMix) +
+               voiced * (0.66f + 0.48f * tharnAmount + 0.3f * voicing);
+    }
 
 private:
     /** Recomputes everything derived from the configuration and the sample rate. */

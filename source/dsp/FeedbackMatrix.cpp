@@ -19,23 +19,12 @@ void FeedbackMatrix::prepare (double newSampleRate, int numChannels)
     lowState.assign (size, 0.0f);
 }
 
-float FeedbackMatrix::getReturn (int channel) const noexcept
-{
-    const auto c = static_cast<size_t> (channel);
-    return c < returnSample.size() ? returnSample[c] : 0.0f;
-}
-
 FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeight,
                                                               float smoothedShameCutoffHz,
                                                               float smoothedFeedback) noexcept
 {
     return {juce::jlimit (0.0f, 0.26f, 0.26f * smoothedWeight), smoothedShameCutoffHz,
             juce::jlimit (0.0f, 0.98f, smoothedFeedback)};
-}
-
-float FeedbackMatrix::wetDrive (float chainValue, float drive) noexcept
-{
-    return softLimit (chainValue * drive, 0.98f);
 }
 
 void FeedbackMatrix::processSample (int channel, float input, float lowGain, float cutoffHz,

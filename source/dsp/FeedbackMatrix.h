@@ -23,7 +23,11 @@ public:
     void prepare (double newSampleRate, int numChannels);
 
     /** The value to add to the channel's input at the next sample; 0 for a channel that was not prepared. */
-    float getReturn (int channel) const noexcept;
+    float getReturn (int channel) const noexcept
+    {
+        const auto c = static_cast<size_t> (channel);
+        return c < returnSample.size() ? returnSample[c] : 0.0f;
+    }
 
     /** Takes the channel's chain output and stores its next return. Channels that were not prepared are
         ignored. */
@@ -35,7 +39,10 @@ public:
                                          float smoothedFeedback) noexcept;
 
     /** The chain's final saturation: 0.98 × tanh(z × drive / 0.98), 0 when the product is not finite. */
-    static float wetDrive (float chainValue, float drive) noexcept;
+    static float wetDrive (float chainValue, float drive) noexcept
+    {
+        return softLimit (chainValue * drive, 0.98f);
+    }
 
 private:
     double sampleRate = 44100.0;
