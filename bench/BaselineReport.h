@@ -1,7 +1,6 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
-#include <juce_core/juce_core.h>
+#include "BlockBenchmark.h"
 
 #include <map>
 #include <string>
@@ -9,29 +8,35 @@
 
 namespace tharn::bench
 {
-/** The counter every benchmark reports: seconds of audio processed per CPU second. */
-inline constexpr const char* realTimeFactorCounter = "realtime_factor";
-
-/** Benchmark name and real-time factor, in the order the benchmarks ran. */
+/** Name and figure, in the order they were measured. */
 using Figures = std::vector<std::pair<std::string, double>>;
 
-/** The console report, plus each benchmark's real-time factor kept for the baseline comparison: the best
-    of its repetitions, the one least disturbed by other work on the machine. */
+/** The console report, plus each benchmark's real-time factor kept for the comparisons: the best of its
+    repetitions, the one least disturbed by other work on the machine. */
 class RealTimeFactorReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override;
 
-    Figures figures() const;
+    /** The figures of the named benchmarks that ran, in the order of the names: with the repetitions in
+        random order, benchmarks finish in no particular order. */
+    Figures figures (const std::vector<std::string>& names) const;
 
 private:
-    std::vector<std::string> order;
     std::map<std::string, double> bestFigures;
 };
 
-/** Writes the figures as the new baseline file. False when it cannot be written. */
-bool writeBaseline (const juce::File& file, const Figures& figures);
+/** What one run of the benchmark measured. */
+struct Measured
+{
+    Figures realTimeFactors;
+    /** Heap bytes held by one prepared instance, named "processor/48000Hz", "peer/48000Hz" and so on. */
+    Figures heapBytes;
+};
 
-/** Prints baseline, measured figure and their ratio (above 1: faster than the baseline) per benchmark. */
-void printComparison (const juce::File& baselineFile, const Figures& figures, std::ostream& out);
+/** Writes the figures as the new baseline file. False when it cannot be written. */
+bool writeBaseline (const juce::File& file, const Measured& measured);
+
+/** Prints baseline, measured figure and their ratio per benchmark and per memory figure. */
+void printComparison (const juce::File& baselineFile, const Measured& measured, std::ostream& out);
 } // namespace tharn::bench

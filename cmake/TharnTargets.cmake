@@ -40,3 +40,18 @@ function(tharn_link_core target)
     endif()
     set_source_files_properties(${absolute_sources} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
+
+# A program that loads plug-ins through JUCE's hosting classes. It links JUCE itself and none of the
+# plug-in's code, so a hosted bundle never meets a second copy of the processor in the same process.
+function(tharn_link_plugin_hosting target)
+    target_compile_definitions(${target}
+        PRIVATE
+            JUCE_PLUGINHOST_LV2=1
+            JUCE_USE_CURL=0
+            JUCE_WEB_BROWSER=0)
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_processors
+            PkgConfig::THARN_SYSTEM_LIBS
+            juce::juce_recommended_config_flags)
+endfunction()
