@@ -1,8 +1,8 @@
 #include "BaselineReport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iomanip>
+#include <sstream>
 
 namespace tharn::bench
 {
@@ -35,13 +35,18 @@ namespace
 {
 constexpr const char* heapBytesKey = "heap_bytes_per_instance";
 
-/** The figures rounded to 1 / steps: further digits are noise. */
-juce::var figuresObject (const Figures& figures, double steps)
+/** A JSON object of the figures, each written with the given number of decimals: further digits are
+    noise, and JUCE's own writer gives every double seventeen significant digits. */
+juce::String figuresObject (const Figures& figures, int decimals)
 {
-    auto* values = new juce::DynamicObject();
+    juce::StringArray members;
     for (const auto& [name, figure] : figures)
-        values->setProperty (juce::Identifier (name), std::round (figure * steps) / steps);
-    return juce::var (values);
+    {
+        std::ostringstream number;
+        number << std::fixed << std::setprecision (decimals) << figure;
+        members.add ("    " + juce::JSON::toString (juce::String (name)) + ": " + number.str());
+    }
+    return "{\n" + members.joinIntoString (",\n") + "\n  }";
 }
 
 void printSection (const juce::var& baseline, const std::string& title, const Figures& figures, int decimals,
@@ -74,18 +79,16 @@ void printSection (const juce::var& baseline, const std::string& title, const Fi
 
 bool writeBaseline (const juce::File& file, const Measured& measured)
 {
-    auto* root = new juce::DynamicObject();
-    root->setProperty (
-        "description",
-        "Real-time factor (seconds of audio per CPU second) of processBlock, stereo, per setting "
-        "(sample rate, block size, input) and case, ours and the peer reverb's; heap bytes held "
-        "by one instance after construction and prepareToPlay. Remeasure with scripts/bench "
-        "--update-baseline.");
-    root->setProperty ("cpu", juce::SystemStats::getCpuModel());
-    root->setProperty (realTimeFactorCounter, figuresObject (measured.realTimeFactors, 100.0));
-    root->setProperty (heapBytesKey, figuresObject (measured.heapBytes, 1.0));
-
-    return file.replaceWithText (juce::JSON::toString (juce::var (root)) + "\n");
+    const juce::String description =
+        "Real-time factor (seconds of audio per CPU second) of processBlock, stereo, per setting (sample "
+        "rate, "
+        "block size, input) and case, ours and the peer reverb's; heap bytes held by one instance after "
+        "construction and prepareToPlay. Remeasure with scripts/bench --update-baseline.";
+    const auto text = "{\n  \"description\": " + juce::JSON::toString (description) +
+                      ",\n  \"cpu\": " + juce::JSON::toString (juce::SystemStats::getCpuModel()) + ",\n  \"" +
+                      realTimeFactorCounter + "\": " + figuresObject (measured.realTimeFactors, 2) +
+                      ",\n  \"" + heapBytesKey + "\": " + figuresObject (measured.heapBytes, 0) + "\n}\n";
+    return file.replaceWithText (text);
 }
 
 void printComparison (const juce::File& baselineFile, const Measured& measured, std::ostream& out)
