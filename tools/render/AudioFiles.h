@@ -10,8 +10,18 @@ namespace tharn::render
     .flac, in any case. */
 void requireSupportedOutputFile (const juce::File& file);
 
-/** Opens a mono or stereo WAV, AIFF or FLAC file. Throws RenderError (unreadableInput) naming the problem. */
-std::unique_ptr<juce::AudioFormatReader> openInputFile (const juce::File& file);
+/** An input ready to render: its reader and how many frames to take from it. */
+struct InputAudio
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 length = 0; // the frames the file really holds; at most what its header says
+};
+
+/** Opens a mono or stereo WAV, AIFF or FLAC file, recognised by its content whatever its name. Warns
+    when the file ends before the audio its header announces, and renders what is there. Throws
+    RenderError (unreadableInput) naming the problem: an unsupported WAV encoding, a damaged file, or a
+    file with no audio data at all. */
+InputAudio openInputFile (const juce::File& file);
 
 /** A stereo writer into stream, in the format that target's extension names: 32-bit float WAV, 24-bit
     AIFF or 24-bit FLAC. Takes the stream on success. Throws RenderError (unwritableOutput). */

@@ -28,12 +28,14 @@ int parseWholeNumber (const juce::String& option, const juce::String& text, int 
     return static_cast<int> (*value);
 }
 
-double parseSeconds (const juce::String& option, const juce::String& text, double maximum)
+std::optional<double> parseTail (const juce::String& text)
 {
+    if (text == "auto")
+        return std::nullopt;
     const auto value = parseNumber (text);
-    if (!value || *value < 0.0 || *value > maximum)
-        failUsage ("malformed " + option + " '" + text + "' (expected seconds from 0 to " +
-                   juce::String (maximum) + ")");
+    if (!value || *value < 0.0 || *value > maxTailSeconds)
+        failUsage ("malformed --tail '" + text + "' (expected auto or seconds from 0 to " +
+                   juce::String (maxTailSeconds) + ")");
     return *value;
 }
 
@@ -81,8 +83,7 @@ const std::vector<OptionSpec>& optionTable()
         {"--block-size", true,
          [] (RenderOptions& o, Value v)
          { o.blockSize = parseWholeNumber ("--block-size", v, 1, maxBlockSize); }},
-        {"--tail", true,
-         [] (RenderOptions& o, Value v) { o.tailSeconds = parseSeconds ("--tail", v, maxTailSeconds); }},
+        {"--tail", true, [] (RenderOptions& o, Value v) { o.tailSeconds = parseTail (v); }},
         {"--out-dir", true, [] (RenderOptions& o, Value v) { o.outDir = fileFromArgument ("--out-dir", v); }},
         {"--jobs", true,
          [] (RenderOptions& o, Value v) { o.jobs = parseWholeNumber ("--jobs", v, 1, maxJobs); }},
@@ -92,6 +93,7 @@ const std::vector<OptionSpec>& optionTable()
         {"--list-presets", false, [] (RenderOptions& o, Value) { o.listPresets = true; }},
         {"--help", false, [] (RenderOptions& o, Value) { o.help = true; }},
         {"-h", false, [] (RenderOptions& o, Value) { o.help = true; }},
+        {"--version", false, [] (RenderOptions& o, Value) { o.version = true; }},
     };
     return table;
 }
@@ -189,8 +191,10 @@ juce::String usageText()
        tharn-render [options] INPUT... --out-dir DIR
 
 Renders audio through The Tharn Device exactly as a host would play it.
-INPUT is a mono or stereo WAV, AIFF or FLAC file; OUTPUT is stereo at the input's rate,
-32-bit float for .wav, 24-bit for .aiff, .aif and .flac.
+INPUT is a mono or stereo WAV, AIFF or FLAC file, recognised by its content whatever its name; a file
+that ends before the audio its header announces is rendered as far as it goes, with a warning.
+OUTPUT is stereo at the input's rate, 32-bit float for .wav, 24-bit for .aiff, .aif and .flac.
+File names, preset names and values are read as UTF-8.
 
 Options:
   --demo               render the built-in phrase (8 s of plucked notes, stereo, 48 kHz) instead of INPUT
@@ -198,10 +202,14 @@ Options:
   --user-preset FILE   load a user preset file (.tmpreset)
   --state FILE         restore a saved plug-in state before rendering
   --save-state FILE    save the plug-in state after rendering
-  --set ID=VALUE       set a parameter in plain units, or a choice by its name; repeatable, applied
-                       in order after the state and preset; out-of-range values are clamped with a warning
+  --set ID=VALUE       set a parameter in plain units or as a host shows it (shame=5.2k, shame=5.2 kHz,
+                       mix=50%, mode=Relapse, bypass=on); choices and switches take a name or a whole
+                       number; repeatable, applied in order after the state and preset; out-of-range
+                       values are clamped with a warning
   --block-size N       samples per processing block (default 512)
-  --tail SECONDS       append silence so the effect can ring out (default 0)
+  --tail auto|SECONDS  how long to let the effect ring out after the input: auto (the default) until
+                       the output stays below -90 dBFS for one second, at most the 20 s tail the
+                       effect reports to hosts; or a fixed number of seconds of silence (0 for none)
   --out-dir DIR        batch mode: render every INPUT into DIR under its own name
   --jobs N             files rendered at once in batch mode (default: one per CPU core)
   --progress           show a progress bar on stderr even when it is not a terminal
@@ -209,12 +217,21 @@ Options:
   --list-params        list the parameters in host order: index, ID, name, range, default
   --list-presets       list the factory presets: index and name
   -h, --help           show this text
+  --version            show the version of the effect, as plug-in hosts show it
 
 Setting up the effect: construction, then --state, then --preset or --user-preset, then each --set.
 
 Exit status: 0 success; 2 bad usage (unknown option, parameter ID or preset, malformed value, or an
-output that is also an input); 3 missing or unreadable input, state or preset file; 4 output not writable.
-Output is written to a temporary file that replaces OUTPUT only when the render succeeded.
+output that is also an input); 3 missing or unreadable input, state or preset file, or an input with no
+audio data; 4 output not writable; 130, 143 or 129 interrupted by SIGINT, SIGTERM or SIGHUP.
+Output and saved state are written to temporary files that replace their targets only when the render
+succeeded; a failed or interrupted render leaves neither, and an --out-dir it created only if something
+was rendered into it. In batch mode every file that finished before a failure or interruption is kept.
 )";
+}
+
+juce::String versionText()
+{
+    return juce::String ("tharn-render (") + JucePlugin_Name + ") " + JucePlugin_VersionString + "\n";
 }
 } // namespace tharn::render

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace tharn::render
@@ -28,17 +29,18 @@ struct RenderOptions
     std::vector<ParameterAssignment> assignments; // in the order given
 
     int blockSize = 512;
-    double tailSeconds = 0.0;
-    int jobs = 0; // 0: one per CPU core
+    std::optional<double> tailSeconds; // unset: "auto", until the effect has rung out
+    int jobs = 0;                      // 0: one per CPU core
 
     bool progress = false;
     bool quiet = false;
     bool listParams = false;
     bool listPresets = false;
     bool help = false;
+    bool version = false;
 
     bool isBatch() const { return outDir != juce::File(); }
-    bool onlyLists() const { return help || listParams || listPresets; }
+    bool onlyLists() const { return help || version || listParams || listPresets; }
 };
 
 /** Parses the arguments after the program name; relative paths are taken from the working directory.
@@ -47,4 +49,7 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments);
 
 /** The text printed by --help. */
 juce::String usageText();
+
+/** The line printed by --version, with the version that plug-in hosts show. */
+juce::String versionText();
 } // namespace tharn::render

@@ -1,6 +1,7 @@
 #include "JobPlan.h"
 
 #include "AudioFiles.h"
+#include "UnfinishedFiles.h"
 
 #include <filesystem>
 
@@ -55,7 +56,7 @@ void prepareOutDir (const juce::File& folder)
 {
     if (folder.existsAsFile())
         failOutput (folder, "--out-dir names a file, not a folder");
-    if (!folder.isDirectory() && !folder.createDirectory())
+    if (!folder.isDirectory() && !unfinishedFiles().createFolder (folder))
         failOutput (folder, "the folder cannot be created");
 }
 
@@ -92,6 +93,8 @@ std::vector<RenderJob> planJobs (const RenderOptions& options)
     for (size_t index = 0; index < jobs.size(); ++index)
     {
         const auto& output = jobs[index].output;
+        if (output.isDirectory())
+            failOutput (output, "it is a folder");
         requireSupportedOutputFile (output);
         refuseInputPath (output, inputs);
         for (size_t earlier = 0; earlier < index; ++earlier)

@@ -3,8 +3,10 @@
 #include "Listings.h"
 #include "ProcessorSetup.h"
 #include "Renderer.h"
+#include "UnfinishedFiles.h"
 
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 namespace
@@ -16,12 +18,30 @@ bool showsProgress (const RenderOptions& options)
     return !options.quiet && (options.progress || isatty (STDERR_FILENO) != 0);
 }
 
+/** The arguments after the program name, read as UTF-8 whatever the locale says. */
+juce::StringArray argumentsOf (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+            throw RenderError (ExitCode::usage, "argument " + juce::String (i) + " is not valid UTF-8");
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    }
+    return arguments;
+}
+
 ExitCode run (const juce::StringArray& arguments)
 {
     const auto options = parseCommandLine (arguments);
     if (options.help)
     {
         std::cout << usageText();
+        return ExitCode::success;
+    }
+    if (options.version)
+    {
+        std::cout << versionText();
         return ExitCode::success;
     }
 
@@ -39,6 +59,7 @@ ExitCode run (const juce::StringArray& arguments)
                                   options.tailSeconds};
     prepareDestinations (options, jobs);
     ProgressBar progress (showsProgress (options), static_cast<int> (jobs.size()));
+    setProgressBarShown (showsProgress (options));
     const int numThreads = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
     return runJobs (jobs, settings, numThreads, progress);
 }
@@ -46,15 +67,21 @@ ExitCode run (const juce::StringArray& arguments)
 
 int main (int argc, char* argv[])
 {
+    watchForInterruptions(); // before any other thread starts
     // The processor's parameter tree expects JUCE's message manager to exist.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    auto exitCode = ExitCode::success;
     try
     {
-        return static_cast<int> (run (juce::StringArray (argv + 1, argc - 1)));
+        exitCode = run (argumentsOf (argc, argv));
     }
     catch (const RenderError& error)
     {
-        printError (error.what());
-        return static_cast<int> (error.exitCode);
+        printError (error.reason());
+        exitCode = error.exitCode;
     }
+    // Takes away an --out-dir that the run created but rendered nothing into.
+    unfinishedFiles().removeAll();
+    return static_cast<int> (exitCode);
 }

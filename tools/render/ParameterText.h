@@ -16,7 +16,13 @@ juce::String formatPlainValue (float value);
 /** "start .. end unit", followed for choices and switches by their names: "0 .. 5 (Confession, ...)". */
 juce::String describeRange (const juce::RangedAudioParameter& parameter);
 
-/** The plain value named by text: a number, or for a choice or switch one of its names (any case).
-    Out-of-range numbers are returned as they are; nothing when the text names no value. */
+/** "0 Confession, 1 Buried, ...": each value of a choice or switch with its name. */
+juce::String describeChoices (const juce::RangedAudioParameter& parameter);
+
+/** The plain value named by text, as a user types it or a host shows it. A float parameter takes a number,
+    optionally followed by its unit with a k or m before it ("5200", "5.2k", "5.2 kHz", "50%"); a choice
+    or switch takes one of its names in any case ("relapse", "On"; a switch also true/false or yes/no) or
+    a number, which may be fractional: the caller decides. Out-of-range numbers are returned as they are;
+    nothing when the text names no value. */
 std::optional<double> parsePlainValue (const juce::RangedAudioParameter& parameter, const juce::String& text);
 } // namespace tharn::render

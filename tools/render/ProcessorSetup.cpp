@@ -4,6 +4,8 @@
 #include "RenderError.h"
 #include "presets/FactoryPresets.h"
 
+#include <cmath>
+
 namespace tharn::render
 {
 namespace
@@ -91,6 +93,11 @@ ParameterChange checkAssignment (juce::AudioProcessorValueTreeState& parameters,
     if (!value)
         failUsage ("malformed value '" + assignment.valueText + "' for " + assignment.id + " (expected " +
                    describeRange (*parameter) + ")");
+
+    // A choice or switch has no value between its steps; rounding 2.6 to a mode would guess.
+    if (!parameter->getAllValueStrings().isEmpty() && *value != std::floor (*value))
+        failUsage ("malformed value '" + assignment.valueText + "' for " + assignment.id +
+                   " (expected a whole number or a name: " + describeChoices (*parameter) + ")");
 
     const auto& range = parameter->getNormalisableRange();
     const auto clamped =

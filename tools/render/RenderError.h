@@ -26,6 +26,9 @@ public:
     {
     }
 
+    /** The reason as given, UTF-8 intact (what() holds its UTF-8 bytes). */
+    juce::String reason() const { return juce::String::fromUTF8 (what()); }
+
     ExitCode exitCode;
 };
 

@@ -5,6 +5,7 @@
 #include "RenderError.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tharn::render
@@ -22,13 +23,16 @@ struct RenderSettings
 {
     ProcessorSetup setup;
     int blockSize = 512;
-    double tailSeconds = 0.0;
+    std::optional<double> tailSeconds; // unset: ring out until quiet (see renderJob)
 };
 
 /** Renders one job through a processor of its own, driven as a host drives it: bus layout, setup,
     prepareToPlay with the block size, then processBlock block by block over the input and the tail.
-    progress hears the fraction done after every block. The result is written to a temporary file that
-    replaces the output only at the end, so a failure leaves no partial file. Throws RenderError. */
+    The tail is the given length of silence; without one it lasts until the output has stayed below
+    -90 dBFS for one second, and at most the tail length the effect reports. progress hears the fraction
+    done after every block. The audio and the saved state are written to temporary files that replace
+    their targets together only at the end, so a failure or an interruption leaves neither. Throws
+    RenderError. */
 void renderJob (const RenderJob& job, const RenderSettings& settings,
                 const std::function<void (double)>& progress);
 
