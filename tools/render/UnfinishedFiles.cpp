@@ -42,12 +42,11 @@ const char* nameOf (int signalNumber)
     return "a signal";
 }
 
-[[noreturn]] void waitForInterruption (sigset_t signals)
+void waitForInterruption (sigset_t signals)
 {
     int signalNumber = 0;
-    while (sigwait (&signals, &signalNumber) != 0)
-    {
-    }
+    if (sigwait (&signals, &signalNumber) != 0)
+        return;
 
     unfinishedFiles().removeAllAndHold();
     const auto line = juce::String (progressBarShown ? "\n" : "") + "tharn-render: interrupted by " +
@@ -180,9 +179,17 @@ void watchForInterruptions()
 {
     sigset_t signals;
     sigemptyset (&signals);
+    bool anyWatched = false;
     for (const auto& interruption : interruptions)
+    {
         if (!isIgnored (interruption.signalNumber))
+        {
             sigaddset (&signals, interruption.signalNumber);
+            anyWatched = true;
+        }
+    }
+    if (!anyWatched)
+        return;
 
     pthread_sigmask (SIG_BLOCK, &signals, nullptr);
     std::thread (waitForInterruption, signals).detach();
