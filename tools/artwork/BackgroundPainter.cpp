@@ -50,24 +50,8 @@ void paintKnobScale (juce::Graphics& g, const Theme& theme, const KnobPlacement&
         g.drawLine ({knob.centre + direction * inner, knob.centre + direction * outer}, major ? 1.7f : 1.1f);
     }
 
-    if (!knob.macro)
-        return;
-
-    // The master knob's scale thickens and warms towards its maximum.
-    const auto arcRadius = radius + 12.5f;
-    constexpr int steps = 90;
-    for (int step = 0; step < steps; ++step)
-    {
-        const auto from = (float)step / (float)steps;
-        const auto to = (float)(step + 1) / (float)steps;
-        juce::Path segment;
-        segment.addCentredArc (knob.centre.x, knob.centre.y, arcRadius, arcRadius, 0.0f,
-                               from * 4.712389f - 2.3561945f, to * 4.712389f - 2.3561945f + 0.004f, true);
-        const auto colour = palette.accent.interpolatedWith (palette.glow, from * from);
-        g.setColour (colour.withAlpha (theme.isDark() ? 0.55f + 0.4f * from : 0.5f + 0.45f * from));
-        g.strokePath (segment, juce::PathStrokeType (1.0f + 2.6f * from, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::butt));
-    }
+    // No arc along the scale: a painted arc cannot follow the knob, and a full one would read as the
+    // macro at its maximum whatever its value. The lava ring shows the amount while visuals are on.
 }
 
 void paintKnobWell (juce::Graphics& g, const Theme& theme, const KnobPlacement& knob)
