@@ -20,6 +20,14 @@ std::array<float, 12> smootherTargets (const tharn::ParameterSnapshot& snapshot,
             targets.smear,   targets.scatter,    targets.degradation, targets.chaos,
             targets.weight,  targets.chamber,    snapshot.decay,      snapshot.bypass ? 0.0f : 1.0f};
 }
+
+// The parameters whose amounts the displays show.
+const std::array<juce::String, 3>& displayedParameters()
+{
+    static const std::array<juce::String, 3> ids{tharn::ParamID::tharn, tharn::ParamID::collapse,
+                                                 tharn::ParamID::erase};
+    return ids;
+}
 } // namespace
 
 TharnMachineAudioProcessor::TharnMachineAudioProcessor()
@@ -40,12 +48,33 @@ TharnMachineAudioProcessor::TharnMachineAudioProcessor()
     for (auto& entry : waveRing)
         entry.store (0.0f, std::memory_order_relaxed);
 
+    for (const auto& id : displayedParameters())
+    {
+        parameters.addParameterListener (id, this);
+        parameterChanged (id, tharn::getParameterPlainValue (parameters, id));
+    }
+
     presetManager.loadFactoryPreset (0);
     abSlotA = tharn::makeABSlot (parameters, abSlotA.getType());
     abSlotB = tharn::makeABSlot (parameters, abSlotB.getType());
 }
 
-TharnMachineAudioProcessor::~TharnMachineAudioProcessor() = default;
+TharnMachineAudioProcessor::~TharnMachineAudioProcessor()
+{
+    for (const auto& id : displayedParameters())
+        parameters.removeParameterListener (id, this);
+}
+
+void TharnMachineAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const float amount = tharn::unitFromPercent (newValue);
+    if (parameterID == tharn::ParamID::tharn)
+        tharnDisplay.store (amount);
+    else if (parameterID == tharn::ParamID::collapse)
+        collapseDisplay.store (amount);
+    else if (parameterID == tharn::ParamID::erase)
+        eraseDisplay.store (amount);
+}
 
 const juce::String TharnMachineAudioProcessor::getName() const
 {
@@ -198,9 +227,6 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     const auto targets = mapper.map (snapshot);
 
     const float tharnAmount = tharn::unitFromPercent (snapshot.tharn);
-    tharnDisplay.exchange (tharnAmount);
-    collapseDisplay.exchange (tharn::unitFromPercent (snapshot.collapse));
-    eraseDisplay.exchange (tharn::unitFromPercent (snapshot.erase));
 
     inputStage.setGainDecibels (snapshot.inputGain);
     preamp.setTargets (tharnAmount, targets.weight, snapshot.oversample != tharn::OversampleMode::Off);

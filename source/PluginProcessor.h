@@ -24,7 +24,8 @@
 
 /** The plug-in's audio processor: parameters, engines, scratch buffers, processor smoothers and the feeds
     that the editor polls. A dry copy of each block is mixed back with the wet chain's result. */
-class TharnMachineAudioProcessor : public juce::AudioProcessor
+class TharnMachineAudioProcessor : public juce::AudioProcessor,
+                                   private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     TharnMachineAudioProcessor();
@@ -84,9 +85,11 @@ public:
     std::array<std::atomic<int>, 2> outputClipHold;
 
     std::atomic<float> wetPeakDisplay{0.0f};
-    std::atomic<float> tharnDisplay{0.72f};
-    std::atomic<float> collapseDisplay{0.37f};
-    std::atomic<float> eraseDisplay{0.46f};
+    /** The master macro, collapse and erase amounts (0..1) for the displays. They follow the parameters as
+        they change, so the displays show the controls also while no audio flows. */
+    std::atomic<float> tharnDisplay{0.0f};
+    std::atomic<float> collapseDisplay{0.0f};
+    std::atomic<float> eraseDisplay{0.0f};
 
     /** Mono history of the processed output for the wave display; the slot written is the counter's low
         twelve bits, and the counter wraps modulo 2^32. */
@@ -94,6 +97,8 @@ public:
     std::atomic<std::uint32_t> waveWriteIndex{0};
 
 private:
+    /** Publishes a display amount; called on whichever thread changed the parameter. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
     /** One host block, or one slice of an over-long host block, up to but not including the output meter. */
     void processSlice (juce::AudioBuffer<float>& buffer);
     void restoreDrySignal (juce::AudioBuffer<float>& buffer);
