@@ -195,12 +195,12 @@ juce::String getQuickTutorialText()
          "  texture collapses.",
          "",
          "SHAPE PARAMETERS (around Tharn):",
-         "  Memory   - delay time",
+         "  Memory     - delay time",
          "  Confession - reverse delay amount",
-         "  Burden   - low-end weight",
-         "  Shame    - high-frequency damping",
-         "  Spiral   - modulation / pitch drift",
-         "  Erase    - degradation + dropouts",
+         "  Burden     - low-end weight",
+         "  Shame      - high-frequency damping",
+         "  Spiral     - modulation / pitch drift",
+         "  Erase      - degradation + dropouts",
          "",
          "MODE (left side): six different emotional states the engine",
          "  cycles through: Confession, Buried, Aftermath, Relapse,",
@@ -209,18 +209,35 @@ juce::String getQuickTutorialText()
          "DECAY " + middleDot + " COLLAPSE " + middleDot + " MIX control the tail length, chaos amount",
          "  and dry/wet blend.",
          "",
-         "Try preset \"Aftermath\" first. Push Tharn past 60%.",
-         "Right-click any knob for double-click-to-default behaviour."});
+         "Try preset \"Aftermath Cathedral\" first. Push Tharn past 60%.",
+         "Double-click a knob, or alt-click it, to return it to its default."});
+}
+
+juce::String getBuiltFormats()
+{
+    juce::StringArray formats;
+#if JucePlugin_Build_VST3
+    formats.add ("VST3");
+#endif
+#if JucePlugin_Build_AU
+    formats.add ("AU");
+#endif
+#if JucePlugin_Build_LV2
+    formats.add ("LV2");
+#endif
+#if JucePlugin_Build_Standalone
+    formats.add ("Standalone");
+#endif
+    formats.add (juce::String (8 * (int)sizeof (void*)) + "-bit");
+    return formats.joinIntoString (" " + middleDot + " ");
 }
 
 juce::String getAboutText()
 {
-    const auto separator = " " + middleDot + " ";
     return joinLines ({THARN_PRODUCT_SUBTITLE, "Version " THARN_VERSION_STRING, "", THARN_MAKER_CREDIT,
                        THARN_AUTHOR_CREDIT, "", "\"Tharn is a memory that never decays.\"", "",
-                       Links::websiteHost() + "  " + middleDot + "  " THARN_SUPPORT_EMAIL,
-                       "VST3" + separator + "AU" + separator + "Standalone" + separator + "64-bit", "",
-                       copyrightSign + " " THARN_COPYRIGHT_YEAR " " JucePlugin_Manufacturer});
+                       Links::websiteHost() + "  " + middleDot + "  " THARN_SUPPORT_EMAIL, getBuiltFormats(),
+                       "", copyrightSign + " " THARN_COPYRIGHT_YEAR " " JucePlugin_Manufacturer});
 }
 } // namespace tharn
 
@@ -324,6 +341,14 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     presetBrowser.setTitle ("Preset");
     modeSelector.setTitle ("Mode");
     waveDisplay.setTitle ("Output display");
+
+    inputGainSlider.setTooltip ("INPUT - gain before the effect");
+    outputGainSlider.setTooltip ("OUTPUT - gain after the mix");
+    bypassButton.setTooltip ("Bypass the effect");
+    abButton.setTooltip ("Switch between two settings, A and B");
+    settingsButton.setTooltip ("Theme, help and visual effects");
+    oversampleButton.setTooltip ("Oversampling: off, 2x or 4x");
+    uiSizeButton.setTooltip ("Window size: 75 %, 100 %, 125 % or 150 %");
 
     applyUiSize();
     updateTheme();
@@ -474,6 +499,7 @@ void TharnMachineAudioProcessorEditor::timerCallback()
                              juce::dontSendNotification);
     describe (abButton, processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B ? "Slot B active"
                                                                                         : "Slot A active");
+    presetBrowser.refreshName();
     modeSelector.repaint();
 }
 
@@ -505,7 +531,7 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
     describe (oversampleButton, "Oversample: " + parameterText (ParamID::oversample));
     describe (uiSizeButton, "UI size: " + parameterText (ParamID::uiSize));
     describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
-    describe (presetBrowser, "Preset: " + processor.presetManager.currentPresetName);
+    describe (presetBrowser, "Preset: " + processor.presetManager.displayName());
 
     static const juce::StringArray displayViews{"wave", "spectrum", "memory"};
     describe (waveDisplay, "Shows the " + displayViews[juce::jlimit (0, 2, waveDisplay.mode)] + " view");
@@ -721,21 +747,28 @@ void TharnMachineAudioProcessorEditor::mouseUp (const juce::MouseEvent& event)
     const bool light = lightTheme();
 
     if (scaled (savePresetArea.in (light)).contains (position))
-    {
-        processor.presetManager.saveCurrentAsUserPreset();
-        presetBrowser.repaint();
-    }
+        presetBrowser.askToSaveUserPreset();
     else if (scaled (deletePresetArea.in (light)).contains (position))
-    {
-        if (!processor.presetManager.deleteCurrentUserPreset())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, productName,
-                                                    "Factory presets cannot be deleted.");
-        presetBrowser.repaint();
-    }
+        presetBrowser.askToDeleteUserPreset();
     else if (creditArea.contains (position))
     {
         openLink (Links::homePage());
     }
+}
+
+juce::String TharnMachineAudioProcessorEditor::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String TharnMachineAudioProcessorEditor::tooltipAt (juce::Point<int> position) const
+{
+    const bool light = lightTheme();
+    if (scaled (savePresetArea.in (light)).contains (position))
+        return "Save the present settings as a user preset";
+    if (scaled (deletePresetArea.in (light)).contains (position))
+        return "Delete the current user preset";
+    return {};
 }
 
 //==============================================================================
@@ -801,10 +834,55 @@ void TharnMachineAudioProcessorEditor::handleSettingsMenuResult (int result)
     }
 }
 
+namespace
+{
+/** The tutorial's dialog. Its text is left-aligned in a fixed-pitch font, so the columns of its lists line
+    up; an alert's own message would be centred line by line. */
+class TutorialWindow : public juce::AlertWindow
+{
+public:
+    TutorialWindow()
+        : juce::AlertWindow (productName + " quick tutorial", {}, juce::MessageBoxIconType::NoIcon, nullptr)
+    {
+        const auto tutorial = getQuickTutorialText();
+        const juce::Font font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain);
+        const auto lines = juce::StringArray::fromLines (tutorial);
+        float widest = 0.0f;
+        for (const auto& line : lines)
+            widest = std::max (widest, font.getStringWidthFloat (line));
+
+        body.setMultiLine (true, false);
+        body.setReadOnly (true);
+        body.setCaretVisible (false);
+        body.setScrollbarsShown (false);
+        body.setWantsKeyboardFocus (false);
+        for (const auto colourId :
+             {juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+              juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId})
+            body.setColour (colourId, juce::Colours::transparentBlack);
+        body.setColour (juce::TextEditor::textColourId, findColour (juce::AlertWindow::textColourId));
+        body.setFont (font);
+        body.setText (tutorial, false);
+        const auto border = body.getBorder();
+        body.setSize (juce::roundToInt (std::ceil (widest)) + border.getLeftAndRight() + 8,
+                      juce::roundToInt (std::ceil (font.getHeight() * (float)lines.size())) +
+                          border.getTopAndBottom() + 4);
+        addCustomComponent (&body);
+
+        // Screen readers hear the title and the text, as with any other alert.
+        setDescription (getName() + ". " + tutorial);
+    }
+
+    ~TutorialWindow() override { removeCustomComponent (0); }
+
+private:
+    juce::TextEditor body;
+};
+} // namespace
+
 void TharnMachineAudioProcessorEditor::showQuickTutorial()
 {
-    auto* dialog = new juce::AlertWindow (productName + " quick tutorial", getQuickTutorialText(),
-                                          juce::MessageBoxIconType::NoIcon, nullptr);
+    auto* dialog = new TutorialWindow();
     dialog->addButton ("Got it", 0, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Open full manual", 1);
 

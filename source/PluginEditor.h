@@ -49,6 +49,9 @@ double aspectRatio (juce::Rectangle<int> themeBounds);
 /** The tutorial's text, 22 lines. */
 juce::String getQuickTutorialText();
 
+/** The plug-in formats this build contains and its word size, as the About box lists them. */
+juce::String getBuiltFormats();
+
 /** The About box's text, 12 lines. */
 juce::String getAboutText();
 
@@ -67,7 +70,9 @@ juce::String websiteHost();
 
 /** The plug-in window: bitmap controls over a theme's background picture, kept at one of four sizes with
     the theme's aspect ratio, polling the processor's meters and displays on a 33 ms timer. */
-class TharnMachineAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
+class TharnMachineAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                         public juce::Timer,
+                                         public juce::TooltipClient
 {
 public:
     /** Settings menu result codes. */
@@ -89,6 +94,9 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void timerCallback() override;
+    /** Hints for the save and delete icons painted on the background, under the mouse. */
+    juce::String getTooltip() override;
+    juce::String tooltipAt (juce::Point<int> position) const;
 
     /** Applies the "theme" parameter: colours at once, a new layout when the theme changed. */
     void updateTheme();
@@ -146,6 +154,9 @@ public:
     /** Opens a web or mail link; every link of the editor and its dialogs goes through here. */
     std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url)
     { url.launchInDefaultBrowser(); };
+
+    /** Shows the controls' tooltips inside the window, as plug-in hosts and the Standalone both allow. */
+    juce::TooltipWindow tooltipWindow{this};
 
 private:
     void addKnob (const juce::String& paramID, const juce::String& title, const juce::String& subtitle,

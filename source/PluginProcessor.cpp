@@ -55,8 +55,8 @@ TharnMachineAudioProcessor::TharnMachineAudioProcessor()
     }
 
     presetManager.loadFactoryPreset (0);
-    abSlotA = tharn::makeABSlot (parameters, abSlotA.getType());
-    abSlotB = tharn::makeABSlot (parameters, abSlotB.getType());
+    abSlotA = makeSlot (abSlotA.getType());
+    abSlotB = makeSlot (abSlotB.getType());
 }
 
 TharnMachineAudioProcessor::~TharnMachineAudioProcessor()
@@ -460,12 +460,19 @@ const juce::Identifier versionProperty{"version"};
 const juce::Identifier activeSlotProperty{"activeABSlot"};
 } // namespace
 
+juce::ValueTree TharnMachineAudioProcessor::makeSlot (const juce::Identifier& type)
+{
+    auto slot = tharn::makeABSlot (parameters, type);
+    presetManager.describeCurrentPresetIn (slot);
+    return slot;
+}
+
 void TharnMachineAudioProcessor::saveCurrentToActiveABSlot()
 {
     if (activeABSlot == ABSlot::A)
-        abSlotA = tharn::makeABSlot (parameters, slotAType);
+        abSlotA = makeSlot (slotAType);
     else
-        abSlotB = tharn::makeABSlot (parameters, slotBType);
+        abSlotB = makeSlot (slotBType);
 }
 
 void TharnMachineAudioProcessor::switchABSlot()
@@ -473,18 +480,24 @@ void TharnMachineAudioProcessor::switchABSlot()
     saveCurrentToActiveABSlot();
     activeABSlot = activeABSlot == ABSlot::A ? ABSlot::B : ABSlot::A;
 
-    // A slot that was never filled yields no entries, so the parameters stay as they are.
+    // A slot that was never filled changes nothing: neither the parameters nor the preset they belong to.
     const auto& slot = activeABSlot == ABSlot::A ? abSlotA : abSlotB;
+    if (!slot.isValid())
+        return;
+
     for (const auto& entry : tharn::copyABSlotAs (slot, restoreType))
         tharn::setParameterPlainValue (parameters, entry[tharn::ParameterEntry::id].toString(),
                                        static_cast<float> (entry[tharn::ParameterEntry::value]));
+    presetManager.takeCurrentPresetFrom (slot);
 }
 
 void TharnMachineAudioProcessor::copyABSlotAToB()
 {
     if (activeABSlot == ABSlot::A)
-        abSlotA = tharn::makeABSlot (parameters, slotAType);
+        abSlotA = makeSlot (slotAType);
     abSlotB = tharn::copyABSlotAs (abSlotA, slotBType);
+    // B's values are A's, and so is the preset they belong to.
+    abSlotB.copyPropertiesFrom (abSlotA, nullptr);
 }
 
 void TharnMachineAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -526,23 +539,34 @@ void TharnMachineAudioProcessor::setStateInformation (const void* data, int size
     if (!tharn::hasUniquePropertyNames (state))
         return;
 
-    // Older hosts' projects may hold only the parameter tree; the A/B slots then stay as they are.
+    // Older hosts' projects may hold only the parameter tree; the A/B slots then stay as they are, and the
+    // values are named after the factory preset they match, if any.
     if (state.hasType (parameterTreeType))
     {
         parameters.replaceState (state);
+        presetManager.takeCurrentPresetFrom ({});
         return;
     }
 
     if (!state.hasType (stateType))
         return;
 
-    if (const auto savedParameters = state.getChildWithName (parameterTreeType); savedParameters.isValid())
+    const auto savedParameters = state.getChildWithName (parameterTreeType);
+    const auto savedSlotA = state.getChildWithName (slotAType);
+    const auto savedSlotB = state.getChildWithName (slotBType);
+    if (savedParameters.isValid())
         parameters.replaceState (savedParameters);
-    if (const auto slot = state.getChildWithName (slotAType); slot.isValid())
-        abSlotA = slot.createCopy();
-    if (const auto slot = state.getChildWithName (slotBType); slot.isValid())
-        abSlotB = slot.createCopy();
+    if (savedSlotA.isValid())
+        abSlotA = savedSlotA.createCopy();
+    if (savedSlotB.isValid())
+        abSlotB = savedSlotB.createCopy();
     activeABSlot = state[activeSlotProperty].toString() == "B" ? ABSlot::B : ABSlot::A;
+
+    // The active slot was saved together with the parameters, so it names the preset they belong to. A
+    // state without that slot, or from before slots carried the name, is matched against the factory
+    // presets instead.
+    if (savedParameters.isValid())
+        presetManager.takeCurrentPresetFrom (activeABSlot == ABSlot::A ? savedSlotA : savedSlotB);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

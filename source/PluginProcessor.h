@@ -99,6 +99,8 @@ public:
 private:
     /** Publishes a display amount; called on whichever thread changed the parameter. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** A slot tree of the present A/B values that also names the preset they belong to. */
+    juce::ValueTree makeSlot (const juce::Identifier& type);
     /** One host block, or one slice of an over-long host block, up to but not including the output meter. */
     void processSlice (juce::AudioBuffer<float>& buffer);
     void restoreDrySignal (juce::AudioBuffer<float>& buffer);

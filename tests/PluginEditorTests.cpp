@@ -4,12 +4,16 @@
 #include "PluginEditor.h"
 #include "presets/FactoryPresets.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
 {
 using Editor = TharnMachineAudioProcessorEditor;
 using tharn::EditorLayout::scaleToEditor;
+using tharn::test::dialogButton;
+using tharn::test::openDialog;
+using tharn::test::pressDialogButton;
 namespace ParamID = tharn::ParamID;
 
 const int lastFactoryPreset = (int)tharn::getFactoryPresets().size() - 1;
@@ -62,29 +66,6 @@ protected:
             if (control->paramID == paramID)
                 return *control;
         throw std::runtime_error ("no knob");
-    }
-
-    static juce::AlertWindow* openDialog()
-    {
-        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
-    }
-
-    static juce::TextButton* dialogButton (juce::AlertWindow& dialog, const juce::String& text)
-    {
-        for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-        return nullptr;
-    }
-
-    /** Clicks a dialog button and lets the dialog's callback run. */
-    static void pressDialogButton (juce::AlertWindow& dialog, const juce::String& text)
-    {
-        auto* button = dialogButton (dialog, text);
-        ASSERT_NE (button, nullptr) << text;
-        tharn::test::clickButton (*button);
-        tharn::test::deliverPendingMessages();
     }
 
     TharnMachineAudioProcessor processor;
@@ -394,12 +375,19 @@ class EditorSaveArea : public EditorFixture, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P (EditorSaveArea, SavesOnlyInsideTheAreaWithItsRightEdgeOutside)
+TEST_P (EditorSaveArea, AsksForANameOnlyInsideTheAreaWithItsRightEdgeOutside)
 {
     auto& e = openEditorWith (GetParam().theme, 100.0f);
 
     tharn::test::clickAt (e, {(float)GetParam().x, (float)GetParam().y});
 
+    auto* dialog = openDialog();
+    EXPECT_EQ (dialog != nullptr, GetParam().saves);
+    if (dialog != nullptr)
+    {
+        EXPECT_EQ (dialog->getName(), "Save user preset");
+        pressDialogButton (*dialog, "Save");
+    }
     EXPECT_EQ (processor.presetManager.getUserPresetFiles().size(), GetParam().saves ? 1 : 0);
     EXPECT_EQ (processor.presetManager.isFactoryPreset, !GetParam().saves);
 }
@@ -413,19 +401,27 @@ INSTANTIATE_TEST_SUITE_P (Edges, EditorSaveArea,
                                              SaveAreaCase{1, 279, 50, true},
                                              SaveAreaCase{1, 280, 30, false}));
 
-TEST_F (EditorFixture, DeleteAreaRemovesTheCurrentUserPreset)
+TEST_F (EditorFixture, DeleteAreaRemovesTheCurrentUserPresetAfterAskingAndKeepsTheValues)
 {
     auto& e = openEditor();
     processor.presetManager.loadFactoryPreset (6);
-    processor.presetManager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (processor.presetManager);
     const auto saved = processor.presetManager.currentUserPresetFile;
     ASSERT_TRUE (saved.existsAsFile());
+    setPlain (ParamID::memory, 1500.0f);
 
     // Dark (306, 24, 42, 42) at 1120 x 445.
     tharn::test::clickAt (e, {300.0f, 40.0f});
 
+    auto* question = openDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Delete user preset");
+    EXPECT_TRUE (saved.existsAsFile());
+    pressDialogButton (*question, "Delete");
+
     EXPECT_FALSE (saved.exists());
-    EXPECT_TRUE (processor.presetManager.isFactoryPreset);
+    EXPECT_FALSE (processor.presetManager.isFactoryPreset);
+    EXPECT_NEAR (plain (ParamID::memory), 1500.0f, 0.5f);
     EXPECT_EQ (processor.presetManager.currentFactoryIndex, 6);
     EXPECT_EQ (openDialog(), nullptr);
 }
@@ -748,7 +744,7 @@ TEST_F (EditorFixture, VisualsStayOffWhenTheEditorIsReopened)
     EXPECT_FALSE (reopened.lavaRing.isAnimating());
 }
 
-TEST (EditorTexts, TutorialIsTheTwentyTwoLinesOfTheDesign)
+TEST (EditorTexts, TutorialIsTwentyTwoLines)
 {
     const juce::StringArray expected{
         "THARN (centre knob) is the master macro.",
@@ -757,12 +753,12 @@ TEST (EditorTexts, TutorialIsTheTwentyTwoLinesOfTheDesign)
         "  texture collapses.",
         "",
         "SHAPE PARAMETERS (around Tharn):",
-        "  Memory   - delay time",
+        "  Memory     - delay time",
         "  Confession - reverse delay amount",
-        "  Burden   - low-end weight",
-        "  Shame    - high-frequency damping",
-        "  Spiral   - modulation / pitch drift",
-        "  Erase    - degradation + dropouts",
+        "  Burden     - low-end weight",
+        "  Shame      - high-frequency damping",
+        "  Spiral     - modulation / pitch drift",
+        "  Erase      - degradation + dropouts",
         "",
         "MODE (left side): six different emotional states the engine",
         "  cycles through: Confession, Buried, Aftermath, Relapse,",
@@ -771,8 +767,8 @@ TEST (EditorTexts, TutorialIsTheTwentyTwoLinesOfTheDesign)
         juce::String::fromUTF8 ("DECAY \xc2\xb7 COLLAPSE \xc2\xb7 MIX control the tail length, chaos amount"),
         "  and dry/wet blend.",
         "",
-        "Try preset \"Aftermath\" first. Push Tharn past 60%.",
-        "Right-click any knob for double-click-to-default behaviour."};
+        "Try preset \"Aftermath Cathedral\" first. Push Tharn past 60%.",
+        "Double-click a knob, or alt-click it, to return it to its default."};
 
     const auto text = tharn::getQuickTutorialText();
     EXPECT_FALSE (text.endsWithChar ('\n'));
@@ -790,9 +786,82 @@ TEST (EditorTexts, AboutTextKeepsItsTwelveLines)
         EXPECT_TRUE (lines[empty].isEmpty()) << empty;
     EXPECT_EQ (lines[6], "\"Tharn is a memory that never decays.\"");
     EXPECT_EQ (lines[8], tharn::Links::websiteHost() + "  " + dot + "  " + THARN_SUPPORT_EMAIL);
-    EXPECT_EQ (lines[9], "VST3 " + dot + " AU " + dot + " Standalone " + dot + " 64-bit");
+    EXPECT_EQ (lines[9], tharn::getBuiltFormats());
     for (const int wording : {0, 3, 4, 11})
         EXPECT_TRUE (lines[wording].isNotEmpty()) << wording;
+}
+
+TEST (EditorTexts, TutorialNamesRealPresetsAndKeepsItsColumns)
+{
+    const auto lines = juce::StringArray::fromLines (tharn::getQuickTutorialText());
+
+    int quotedNames = 0;
+    for (const auto& line : lines)
+        if (line.startsWith ("Try preset "))
+        {
+            const auto name =
+                line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+            const auto& presets = tharn::getFactoryPresets();
+            EXPECT_TRUE (
+                std::any_of (presets.begin(), presets.end(), [&] (const auto& p) { return p.name == name; }))
+                << name;
+            ++quotedNames;
+        }
+    EXPECT_EQ (quotedNames, 1);
+
+    // The shape list: every dash in one column.
+    for (int line = 6; line <= 11; ++line)
+        EXPECT_EQ (lines[line].indexOf (" - "), lines[6].indexOf (" - ")) << lines[line];
+}
+
+TEST (EditorTexts, AboutListsTheFormatsThisBuildContains)
+{
+    auto listed =
+        juce::StringArray::fromTokens (tharn::getBuiltFormats(), juce::String::fromUTF8 ("\xc2\xb7"), "");
+    listed.trim();
+    ASSERT_FALSE (listed.isEmpty());
+    EXPECT_EQ (listed[listed.size() - 1], juce::String (8 * (int)sizeof (void*)) + "-bit");
+    listed.remove (listed.size() - 1);
+
+    // The formats the build was configured with, from CMake.
+    auto built = juce::StringArray::fromTokens (THARN_BUILT_FORMATS, ",", "");
+    listed.sort (false);
+    built.sort (false);
+    EXPECT_EQ (listed, built);
+}
+
+TEST_F (EditorFixture, KnobsReturnToTheirDefaultByTheGesturesTheTutorialNames)
+{
+    openEditor();
+    auto& knob = *knobFor (ParamID::mix).knob;
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+
+    setPlain (ParamID::mix, 5.0f);
+    knob.mouseDoubleClick (tharn::test::mouseEventAt (knob, centre));
+    EXPECT_NEAR (plain (ParamID::mix), 54.0f, 1.0e-3f) << "double-click";
+
+    setPlain (ParamID::mix, 5.0f);
+    const auto altClick = tharn::test::mouseEventAt (
+        knob, centre,
+        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    knob.mouseDown (altClick);
+    knob.mouseUp (altClick);
+    EXPECT_NEAR (plain (ParamID::mix), 54.0f, 1.0e-3f) << "alt-click";
+}
+
+TEST_F (EditorFixture, TutorialDialogShowsItsTextLeftAlignedInAFixedPitchFont)
+{
+    openEditor().showQuickTutorial();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_EQ (dialog->getNumCustomComponents(), 1);
+    auto* body = dynamic_cast<juce::TextEditor*> (dialog->getCustomComponent (0));
+    ASSERT_NE (body, nullptr);
+
+    EXPECT_EQ (body->getText(), tharn::getQuickTutorialText());
+    EXPECT_EQ (body->getFont().getTypefaceName(), juce::Font::getDefaultMonospacedFontName());
+    EXPECT_TRUE (body->getJustificationType().testFlags (juce::Justification::left));
+    EXPECT_TRUE (dialog->getLocalBounds().contains (body->getBounds())) << "the text fits in the dialog";
 }
 
 TEST_F (EditorFixture, TutorialClosesWithReturnAndOffersTheProductPage)
@@ -887,6 +956,134 @@ TEST_F (EditorFixture, TimerShowsValueTextsMetersAndTheActiveSlot)
     EXPECT_TRUE (e.outputMeter.clip[1]);
     EXPECT_TRUE (e.abButton.getToggleState());
 }
+
+TEST_F (EditorFixture, PresetBarNamesTheValuesAfterABSwitchesAndStateRestores)
+{
+    auto& e = openEditor();
+    processor.presetManager.loadFactoryPreset (4);
+    e.timerCallback();
+    EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Tape Grief");
+
+    tharn::test::clickButton (e.abButton);
+    e.timerCallback();
+    EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note");
+
+    setPlain (ParamID::spiral, 1.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note *") << "an edit is marked";
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.presetManager.loadFactoryPreset (8);
+    processor.setStateInformation (state.getData(), (int)state.getSize());
+    e.timerCallback();
+    EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note *");
+
+    tharn::test::clickButton (e.abButton);
+    e.timerCallback();
+    EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Tape Grief");
+}
+
+TEST_F (EditorFixture, LavaRingAndDisplaysFollowTheMacroWhileNoAudioFlows)
+{
+    // No block has been processed: the values can only come from the parameters.
+    auto& e = openEditor();
+    for (const float tharn : {0.0f, 35.0f, 100.0f})
+    {
+        setPlain (ParamID::tharn, tharn);
+        setPlain (ParamID::collapse, 100.0f - tharn);
+        e.timerCallback();
+
+        EXPECT_FLOAT_EQ (e.lavaRing.level, tharn / 100.0f);
+        EXPECT_FLOAT_EQ (e.waveDisplay.tharnAmount, tharn / 100.0f);
+        EXPECT_FLOAT_EQ (e.waveDisplay.collapseAmount, 1.0f - tharn / 100.0f);
+    }
+}
+
+/** The tip a component gives the tooltip window when the mouse rests on it. */
+juce::String tipOf (juce::Component& component)
+{
+    auto* client = dynamic_cast<juce::TooltipClient*> (&component);
+    return client != nullptr ? client->getTooltip() : juce::String();
+}
+
+class MacroScaleWithVisualsOff : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (MacroScaleWithVisualsOff, ShowsNoArcThatCouldReadAsTheMacroAmount)
+{
+    setPlain (ParamID::tharn, 0.0f);
+    auto& e = openEditorWith (GetParam(), 100.0f);
+    e.handleSettingsMenuResult (Editor::visualEffectsId);
+    ASSERT_FALSE (e.visualsEnabled());
+    const auto image = e.createComponentSnapshot (e.getLocalBounds());
+
+    // Along the circle just outside the macro's scale ticks, over the knob's whole travel: nothing warm
+    // is painted there, whatever the macro's value.
+    const auto& theme = GetParam() == 0 ? e.themeManager.dark : e.themeManager.light;
+    const auto& macro = theme.knobs.at ("tharn");
+    const float radius = 0.5f * (float)macro.crop.getWidth() + (GetParam() == 0 ? 21.5f : 20.5f);
+    const float sx = (float)e.getWidth() / (float)theme.bounds.getWidth();
+    const float sy = (float)e.getHeight() / (float)theme.bounds.getHeight();
+    int warm = 0;
+    constexpr int samples = 90;
+    for (int i = 0; i < samples; ++i)
+    {
+        const float angle = -2.3561945f + 4.712389f * (float)i / (float)(samples - 1);
+        const auto pixel =
+            image.getPixelAt (juce::roundToInt ((macro.center.x + radius * std::sin (angle)) * sx),
+                              juce::roundToInt ((macro.center.y - radius * std::cos (angle)) * sy));
+        warm += pixel.getRed() > 90 && pixel.getRed() - pixel.getBlue() > 60 ? 1 : 0;
+    }
+    EXPECT_LT (warm, samples / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, MacroScaleWithVisualsOff, ::testing::Values (0, 1));
+
+TEST_F (EditorFixture, HasATooltipWindowForTheControlsTips)
+{
+    auto& e = openEditor();
+
+    int tooltipWindows = 0;
+    for (auto* child : e.getChildren())
+        tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (tooltipWindows, 1) << "the editor carries its own tooltip window, inside the plug-in window";
+    EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
+
+    EXPECT_EQ (tipOf (*knobFor (ParamID::memory).knob), "MEMORY - DELAY TIME");
+    EXPECT_EQ (tipOf (*knobFor (ParamID::tharn).knob), "THARN - INTENSITY");
+    for (auto* control : std::initializer_list<juce::Component*>{
+             &e.inputGainSlider, &e.outputGainSlider, &e.bypassButton, &e.abButton, &e.settingsButton,
+             &e.oversampleButton, &e.uiSizeButton})
+        EXPECT_TRUE (tipOf (*control).isNotEmpty()) << control->getTitle();
+}
+
+struct TooltipAreaCase
+{
+    int theme;
+    juce::Point<int> position;
+    const char* tip;
+};
+
+class EditorTooltipAreas : public EditorFixture, public ::testing::WithParamInterface<TooltipAreaCase>
+{
+};
+
+TEST_P (EditorTooltipAreas, NameTheIconsPaintedOnTheBackground)
+{
+    auto& e = openEditorWith (GetParam().theme, 100.0f);
+
+    EXPECT_EQ (e.tooltipAt (GetParam().position), GetParam().tip);
+}
+
+// The save and delete areas as in the click tests above, at 1120 pixels wide.
+INSTANTIATE_TEST_SUITE_P (
+    Areas, EditorTooltipAreas,
+    ::testing::Values (TooltipAreaCase{0, {260, 40}, "Save the present settings as a user preset"},
+                       TooltipAreaCase{0, {300, 40}, "Delete the current user preset"},
+                       TooltipAreaCase{1, {260, 30}, "Save the present settings as a user preset"},
+                       TooltipAreaCase{0, {600, 300}, ""}, TooltipAreaCase{0, {279, 40}, ""}));
 
 TEST_F (EditorFixture, EveryControlNamesItsParameterAndShowsItsValueToScreenReaders)
 {

@@ -35,7 +35,7 @@ protected:
     juce::File saveUserCopyOf (int factoryIndex)
     {
         manager().loadFactoryPreset (factoryIndex);
-        manager().saveCurrentAsUserPreset();
+        tharn::test::saveAsProposed (manager());
         return manager().currentUserPresetFile;
     }
 
@@ -181,26 +181,203 @@ TEST_F (PresetBrowserFixture, UserPresetTickIgnoresTheCaseOfThePath)
     EXPECT_TRUE (submenuItems (browser.createPresetMenu(), "User")[0].isTicked);
 }
 
-TEST_F (PresetBrowserFixture, ResultOneSavesTheCurrentPresetAsAUserPreset)
+TEST_F (PresetBrowserFixture, ResultOneAsksForANameProposingThePresentOne)
 {
     manager().loadFactoryPreset (3);
 
     browser.handlePresetMenuResult (PresetBrowser::saveUserPresetId);
 
+    auto* dialog = tharn::test::openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Save user preset");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), tharn::getFactoryPresets()[3].name + " User");
+    EXPECT_TRUE (manager().getUserPresetFiles().isEmpty()) << "nothing is written before the answer";
+
+    tharn::test::pressDialogButton (*dialog, "Save");
+
+    EXPECT_EQ (tharn::test::openDialog(), nullptr);
     EXPECT_FALSE (manager().isFactoryPreset);
     EXPECT_EQ (manager().currentPresetName, tharn::getFactoryPresets()[3].name + " User");
     EXPECT_EQ (manager().getUserPresetFiles().size(), 1);
 }
 
-TEST_F (PresetBrowserFixture, ResultTwoDeletesTheCurrentUserPreset)
+TEST_F (PresetBrowserFixture, NameDialogSavesUnderTheTypedNameOrNothingWhenCancelled)
+{
+    for (const auto* answer : {"Cancel", "Save"})
+    {
+        browser.askToSaveUserPreset();
+        auto* dialog = tharn::test::openDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText ("Night Take", false);
+
+        tharn::test::pressDialogButton (*dialog, answer);
+    }
+
+    EXPECT_EQ (manager().getUserPresetFiles(),
+               juce::Array<juce::File> (userFolder.getChildFile ("Night Take.tmpreset")));
+    EXPECT_EQ (manager().displayName(), "Night Take");
+}
+
+struct ReplaceCase
+{
+    const char* answer;
+    bool replaces;
+};
+
+class PresetBrowserReplace : public PresetBrowserFixture, public ::testing::WithParamInterface<ReplaceCase>
+{
+};
+
+TEST_P (PresetBrowserReplace, AsksBeforeReplacingAPresetFile)
+{
+    const auto existing = saveUserCopyOf (4);
+    const auto storedText = existing.loadFileAsString();
+    tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::memory, 3333.0f);
+
+    browser.saveUserPresetAs ("Tape Grief User", false);
+
+    auto* question = tharn::test::openDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace user preset");
+    EXPECT_TRUE (question->getDescription().contains ("\"Tape Grief User\" already exists"));
+    EXPECT_EQ (existing.loadFileAsString(), storedText) << "nothing is written while the question is open";
+
+    tharn::test::pressDialogButton (*question, GetParam().answer);
+
+    EXPECT_EQ (tharn::test::openDialog(), nullptr);
+    EXPECT_EQ (existing.loadFileAsString() != storedText, GetParam().replaces);
+    EXPECT_EQ (manager().hasUnsavedChanges(), !GetParam().replaces);
+    EXPECT_EQ (manager().getUserPresetFiles(), juce::Array<juce::File> (existing));
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, PresetBrowserReplace,
+                          ::testing::Values (ReplaceCase{"Replace", true}, ReplaceCase{"Cancel", false}));
+
+TEST_F (PresetBrowserFixture, AFailedSaveIsReported)
+{
+    browser.saveUserPresetAs ("???", false);
+
+    auto* message = tharn::test::openDialog();
+    ASSERT_NE (message, nullptr);
+    EXPECT_TRUE (message->getDescription().contains ("could not be saved"));
+    EXPECT_TRUE (manager().isFactoryPreset);
+}
+
+struct DeleteAnswerCase
+{
+    const char* answer;
+    bool deletes;
+};
+
+class PresetBrowserDelete : public PresetBrowserFixture,
+                            public ::testing::WithParamInterface<DeleteAnswerCase>
+{
+};
+
+TEST_P (PresetBrowserDelete, ResultTwoAsksFirstAndKeepsTheValues)
 {
     const auto saved = saveUserCopyOf (5);
+    tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::memory, 2222.0f);
 
     browser.handlePresetMenuResult (PresetBrowser::deleteUserPresetId);
 
-    EXPECT_FALSE (saved.exists());
-    EXPECT_TRUE (manager().isFactoryPreset);
-    EXPECT_EQ (manager().currentFactoryIndex, 5);
+    auto* question = tharn::test::openDialog();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Delete user preset");
+    EXPECT_TRUE (question->getDescription().contains ("\"" + saved.getFileNameWithoutExtension() + "\""));
+    EXPECT_TRUE (saved.existsAsFile()) << "nothing is deleted while the question is open";
+
+    tharn::test::pressDialogButton (*question, GetParam().answer);
+
+    EXPECT_EQ (saved.exists(), !GetParam().deletes);
+    EXPECT_NEAR (memory(), 2222.0f, 0.5f) << "the present values stay loaded either way";
+    EXPECT_FALSE (manager().isFactoryPreset);
+    EXPECT_EQ (manager().isUserPresetCurrent(), !GetParam().deletes);
+    EXPECT_EQ (itemsOf (browser.createPresetMenu())[4].isEnabled, !GetParam().deletes)
+        << "delete is offered only while a user preset file is current";
+}
+
+INSTANTIATE_TEST_SUITE_P (Answers, PresetBrowserDelete,
+                          ::testing::Values (DeleteAnswerCase{"Delete", true},
+                                             DeleteAnswerCase{"Cancel", false}));
+
+TEST_F (PresetBrowserFixture, DeleteAnswerForAPresetNoLongerCurrentDeletesNothing)
+{
+    const auto confirmed = saveUserCopyOf (5);
+    const auto nowCurrent = saveUserCopyOf (6);
+
+    browser.deleteUserPreset (confirmed);
+
+    EXPECT_TRUE (confirmed.existsAsFile());
+    EXPECT_TRUE (nowCurrent.existsAsFile());
+    EXPECT_TRUE (manager().isUserPresetCurrent());
+}
+
+struct NothingToDeleteCase
+{
+    const char* label;
+    bool factory;
+    const char* message;
+};
+
+class PresetBrowserNothingToDelete : public PresetBrowserFixture,
+                                     public ::testing::WithParamInterface<NothingToDeleteCase>
+{
+};
+
+TEST_P (PresetBrowserNothingToDelete, SaysWhyAndDeletesNothing)
+{
+    const auto bystander = saveUserCopyOf (2);
+    if (GetParam().factory)
+        manager().loadFactoryPreset (2);
+    else
+    {
+        juce::ValueTree unsaved ("ABSlotA");
+        unsaved.setProperty ("presetName", "Sketch", nullptr);
+        manager().takeCurrentPresetFrom (unsaved);
+    }
+
+    browser.askToDeleteUserPreset();
+
+    auto* message = tharn::test::openDialog();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (message->getName(), "The Tharn Device");
+    EXPECT_TRUE (message->getDescription().endsWith (GetParam().message));
+    EXPECT_TRUE (bystander.existsAsFile());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, PresetBrowserNothingToDelete,
+    ::testing::Values (NothingToDeleteCase{"Factory", true, "Factory presets cannot be deleted."},
+                       NothingToDeleteCase{"Unsaved", false,
+                                           "The present settings are not saved as a user preset."}),
+    [] (const ::testing::TestParamInfo<NothingToDeleteCase>& testCase)
+    { return std::string (testCase.param.label); });
+
+TEST_F (PresetBrowserFixture, PaintedNameCarriesTheUnsavedMarkWhileTheValuesDiffer)
+{
+    manager().loadFactoryPreset (4);
+    const juce::Rectangle<int> nameArea (48, 4, 114, 25);
+    const auto nameIn = [&] (const juce::Image& image) { return image.getClippedImage (nameArea); };
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    const auto clean = nameIn (tharn::test::paintToImage (browser));
+    const float mix = tharn::getParameterPlainValue (processor.parameters, tharn::ParamID::mix);
+    tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::mix, 97.0f);
+    const auto edited = nameIn (tharn::test::paintToImage (browser));
+    tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::mix, mix);
+    const auto restored = nameIn (tharn::test::paintToImage (browser));
+
+    EXPECT_EQ (manager().displayName(), "Tape Grief");
+    EXPECT_TRUE (differ (clean, edited)) << "\"Tape Grief *\" is painted after the edit";
+    EXPECT_FALSE (differ (clean, restored));
 }
 
 TEST_F (PresetBrowserFixture, FactoryResultsLoadTheirPreset)
@@ -218,7 +395,7 @@ TEST_F (PresetBrowserFixture, UserResultsLoadTheFileAtTheirIndex)
     const auto first = saveUserCopyOf (1);
     manager().loadFactoryPreset (2);
     tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::memory, 3210.0f);
-    manager().saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager());
     const auto files = manager().getUserPresetFiles();
     ASSERT_EQ (files.size(), 2);
     const int indexOfFirst = files.indexOf (first);

@@ -95,7 +95,7 @@ TEST (PresetManagerLocation, DefaultsToTheUsersApplicationDataFolder)
 
 TEST_F (PresetManagerTest, SavingTheFirstFactoryPresetWritesTheDocumentFormat)
 {
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
 
     const auto file = presetFolder.getChildFile ("Ghost Behind Each Note User.tmpreset");
     ASSERT_TRUE (file.existsAsFile());
@@ -143,11 +143,11 @@ TEST_F (PresetManagerTest, SavingTheFirstFactoryPresetWritesTheDocumentFormat)
 
 TEST_F (PresetManagerTest, SavingAgainRewritesTheSameFile)
 {
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
     const auto firstFile = manager.currentUserPresetFile;
 
     setParameterPlainValue (processor.parameters, ParamID::mix, 77.0f);
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
 
     EXPECT_EQ (manager.currentUserPresetFile, firstFile);
     EXPECT_EQ (manager.currentPresetName, "Ghost Behind Each Note User");
@@ -179,7 +179,7 @@ TEST_P (PresetSaveName, FileNameComesFromThePresetName)
     manager.currentPresetName = c.currentName;
     manager.isFactoryPreset = c.factory;
 
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
 
     const auto file = presetFolder.getChildFile (c.expectedFileName);
     ASSERT_TRUE (file.existsAsFile());
@@ -210,7 +210,7 @@ TEST_F (PresetManagerTest, NameWithNothingLegalInItWritesNothing)
         manager.isFactoryPreset = false;
         const ManagerFields fieldsBefore (manager);
 
-        manager.saveCurrentAsUserPreset();
+        tharn::test::saveAsProposed (manager);
 
         EXPECT_TRUE (ManagerFields (manager) == fieldsBefore) << name;
         const auto everything = scratch.findChildFiles (juce::File::findFilesAndDirectories, true);
@@ -225,7 +225,7 @@ TEST_F (PresetManagerTest, UserPresetCarriesGainsAndSyncButNotBypassThemeOrSize)
     setParameterPlainValue (parameters, ParamID::inputGain, 6.0f);
     setParameterPlainValue (parameters, ParamID::outputGain, -3.5f);
     setParameterPlainValue (parameters, ParamID::sync, 1.0f);
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
     const auto file = manager.currentUserPresetFile;
 
     const auto xml = juce::parseXML (file);
@@ -276,22 +276,213 @@ TEST_F (PresetManagerTest, DeletingWhileAFactoryPresetIsCurrentTouchesNothing)
     EXPECT_TRUE (manager.isFactoryPreset);
 }
 
-TEST_F (PresetManagerTest, DeletingTheCurrentUserPresetBringsBackTheLastFactoryPreset)
+TEST_F (PresetManagerTest, DeletingTheCurrentUserPresetKeepsItsValuesUnderAnUnsavedName)
 {
     processor.setCurrentProgram (4);
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
     const auto file = manager.currentUserPresetFile;
     ASSERT_TRUE (file.existsAsFile());
     setParameterPlainValue (processor.parameters, ParamID::mix, 90.0f);
+    const auto valuesBefore = allPlainValues (processor.parameters);
 
     EXPECT_TRUE (manager.deleteCurrentUserPreset());
 
     EXPECT_FALSE (file.exists());
-    EXPECT_TRUE (manager.isFactoryPreset);
-    EXPECT_EQ (manager.currentPresetName, "Tape Grief");
+    EXPECT_EQ (allPlainValues (processor.parameters), valuesBefore) << "the present values stay loaded";
+    EXPECT_FALSE (manager.isFactoryPreset);
+    EXPECT_FALSE (manager.isUserPresetCurrent());
     EXPECT_EQ (manager.currentUserPresetFile, juce::File());
     EXPECT_EQ (manager.currentFactoryIndex, 4);
-    EXPECT_NEAR (plain (ParamID::mix), 38.0f, 1.0e-4f);
+    EXPECT_EQ (manager.displayName(), "Tape Grief User *") << "no longer stored anywhere";
+    EXPECT_EQ (manager.proposedUserPresetName(), "Tape Grief User") << "saving again brings it back";
+    EXPECT_FALSE (manager.deleteCurrentUserPreset()) << "nothing is left to delete";
+}
+
+TEST_F (PresetManagerTest, SavingUnderATakenNameReplacesOnlyWhenAskedTo)
+{
+    // Saving twice from the same factory preset proposes the same name both times.
+    processor.setCurrentProgram (4);
+    ASSERT_EQ (manager.saveUserPreset (manager.proposedUserPresetName(), false),
+               tharn::PresetManager::SaveResult::saved);
+    const auto file = manager.currentUserPresetFile;
+    const auto firstText = file.loadFileAsString();
+
+    processor.setCurrentProgram (4);
+    setParameterPlainValue (processor.parameters, ParamID::mix, 77.0f);
+    const ManagerFields fieldsBefore (manager);
+
+    EXPECT_EQ (manager.saveUserPreset ("Tape Grief User", false),
+               tharn::PresetManager::SaveResult::nameTaken);
+    EXPECT_EQ (file.loadFileAsString(), firstText);
+    EXPECT_TRUE (ManagerFields (manager) == fieldsBefore);
+
+    EXPECT_EQ (manager.saveUserPreset ("Tape Grief User", true), tharn::PresetManager::SaveResult::saved);
+    EXPECT_NE (file.loadFileAsString(), firstText);
+    EXPECT_EQ (manager.currentUserPresetFile, file);
+    EXPECT_EQ (manager.getUserPresetFiles(), juce::Array<juce::File> (file));
+}
+
+TEST_F (PresetManagerTest, SavingUnderANewNameKeepsTheOtherPresets)
+{
+    tharn::test::saveAsProposed (manager);
+    const auto first = manager.currentUserPresetFile;
+
+    EXPECT_EQ (manager.saveUserPreset ("  Second Take  ", false), tharn::PresetManager::SaveResult::saved);
+
+    EXPECT_EQ (manager.currentPresetName, "Second Take") << "surrounding spaces are dropped";
+    EXPECT_EQ (manager.currentUserPresetFile, presetFolder.getChildFile ("Second Take.tmpreset"));
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_EQ (manager.getUserPresetFiles().size(), 2);
+    EXPECT_EQ (manager.displayName(), "Second Take");
+}
+
+namespace
+{
+/** A change made after a preset was loaded, and whether it counts as an edit of the preset. */
+struct EditCase
+{
+    const char* label;
+    const char* id;
+    float value;
+    bool marksThePreset;
+};
+
+class PresetEdits : public PresetManagerTest, public ::testing::WithParamInterface<EditCase>
+{
+};
+} // namespace
+
+TEST_P (PresetEdits, AreMarkedOnlyForTheValuesAPresetHolds)
+{
+    const auto& c = GetParam();
+    for (const bool fromUserPreset : {false, true})
+    {
+        processor.setCurrentProgram (4);
+        if (fromUserPreset)
+            tharn::test::saveAsProposed (manager);
+        const auto name = manager.currentPresetName;
+        ASSERT_FALSE (manager.hasUnsavedChanges());
+        ASSERT_EQ (manager.displayName(), name);
+        const float before = plain (c.id);
+
+        setParameterPlainValue (processor.parameters, c.id, c.value);
+        EXPECT_EQ (manager.hasUnsavedChanges(), c.marksThePreset) << name;
+        EXPECT_EQ (manager.displayName(), c.marksThePreset ? name + " *" : name);
+
+        setParameterPlainValue (processor.parameters, c.id, before);
+        EXPECT_FALSE (manager.hasUnsavedChanges()) << "the preset's own value again: " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes, PresetEdits,
+    ::testing::Values (EditCase{"Knob", "mix", 90.0f, true}, EditCase{"Mode", "mode", 0.0f, true},
+                       EditCase{"Gain", "input_gain", -6.0f, true}, EditCase{"Sync", "sync", 1.0f, true},
+                       EditCase{"Bypass", "bypass", 1.0f, false}, EditCase{"Theme", "theme", 1.0f, false},
+                       EditCase{"UiSize", "ui_size", 150.0f, false}),
+    labelOf<EditCase>);
+
+namespace
+{
+/** How a slot tree describes its preset, over which values, and whom the manager then names. */
+struct SlotCase
+{
+    const char* label;
+    int factoryValues; // the factory preset whose values are in force
+    bool changeMix;    // and then one knob moved
+    const char* name;  // nullptr: a slot from an older state, describing nothing
+    const char* kind;  // nullptr: not stored as a preset
+    const char* file;
+    bool edited;
+    int expectedFactoryIndex; // -1: not a factory preset
+    bool expectUserPreset;
+    const char* expectedDisplay;
+};
+
+class SlotDescription : public PresetManagerTest, public ::testing::WithParamInterface<SlotCase>
+{
+};
+} // namespace
+
+TEST_P (SlotDescription, NamesThePresetTheValuesBelongTo)
+{
+    const auto& c = GetParam();
+    writePresetFile ("Mine.tmpreset", "<TharnMachinePreset/>");
+    scratch.getChildFile ("Outside.tmpreset").replaceWithText ("<TharnMachinePreset/>");
+    processor.setCurrentProgram (c.factoryValues);
+    if (c.changeMix)
+        setParameterPlainValue (processor.parameters, ParamID::mix, 99.0f);
+    // Whatever was current before must not leak into the result.
+    manager.currentPresetName = "Before";
+    manager.currentFactoryIndex = 8;
+    manager.isFactoryPreset = false;
+    manager.currentUserPresetFile = presetFolder.getChildFile ("Mine.tmpreset");
+    const auto valuesBefore = allPlainValues (processor.parameters);
+
+    juce::ValueTree slot ("ABSlotA");
+    if (c.name != nullptr)
+    {
+        slot.setProperty ("presetName", c.name, nullptr);
+        if (c.kind != nullptr)
+            slot.setProperty ("presetKind", c.kind, nullptr);
+        if (c.file != nullptr)
+            slot.setProperty ("presetFile", c.file, nullptr);
+        slot.setProperty ("presetEdited", c.edited, nullptr);
+    }
+
+    manager.takeCurrentPresetFrom (slot);
+
+    EXPECT_EQ (manager.isFactoryPreset, c.expectedFactoryIndex >= 0);
+    if (c.expectedFactoryIndex >= 0)
+    {
+        EXPECT_EQ (manager.currentFactoryIndex, c.expectedFactoryIndex);
+    }
+    EXPECT_EQ (manager.isUserPresetCurrent(), c.expectUserPreset);
+    if (c.expectUserPreset)
+    {
+        EXPECT_EQ (manager.currentUserPresetFile, presetFolder.getChildFile (c.file));
+    }
+    EXPECT_EQ (manager.displayName(), c.expectedDisplay);
+    EXPECT_EQ (allPlainValues (processor.parameters), valuesBefore) << "naming never changes values";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlotDescription,
+    ::testing::Values (
+        SlotCase{"Factory", 4, false, "Tape Grief", "factory", nullptr, false, 4, false, "Tape Grief"},
+        SlotCase{"FactoryEdited", 4, false, "Tape Grief", "factory", nullptr, true, 4, false, "Tape Grief *"},
+        SlotCase{"FactoryOtherValues", 4, true, "Tape Grief", "factory", nullptr, false, 4, false,
+                 "Tape Grief *"},
+        SlotCase{"FactoryNotInThisVersion", 4, false, "Long Gone", "factory", nullptr, false, -1, false,
+                 "Long Gone *"},
+        SlotCase{"User", 2, true, "Mine", "user", "Mine.tmpreset", false, -1, true, "Mine"},
+        SlotCase{"UserEdited", 2, true, "Mine", "user", "Mine.tmpreset", true, -1, true, "Mine *"},
+        SlotCase{"UserFileGone", 2, false, "Mine", "user", "Gone.tmpreset", false, -1, false, "Mine *"},
+        SlotCase{"UserFileOutsideTheFolder", 2, false, "Mine", "user", "../Outside.tmpreset", false, -1,
+                 false, "Mine *"},
+        SlotCase{"UserFileNotAPreset", 2, false, "Mine", "user", "Mine.xml", false, -1, false, "Mine *"},
+        SlotCase{"Unsaved", 2, false, "Sketch", nullptr, nullptr, false, -1, false, "Sketch *"},
+        SlotCase{"UnsavedWithoutName", 2, false, "", nullptr, nullptr, false, -1, false, "Untitled Memory *"},
+        SlotCase{"OlderStateMatchingAFactoryPreset", 5, false, nullptr, nullptr, nullptr, false, 5, false,
+                 "The Weight of One Note"},
+        SlotCase{"OlderStateMatchingNothing", 5, true, nullptr, nullptr, nullptr, false, -1, false,
+                 "Untitled Memory *"}),
+    labelOf<SlotCase>);
+
+TEST_F (PresetManagerTest, DescriptionOfTheCurrentPresetBringsItBack)
+{
+    processor.setCurrentProgram (6);
+    tharn::test::saveAsProposed (manager);
+    setParameterPlainValue (processor.parameters, ParamID::mix, 3.0f);
+    juce::ValueTree slot ("ABSlotB");
+    manager.describeCurrentPresetIn (slot);
+
+    processor.setCurrentProgram (1);
+    manager.takeCurrentPresetFrom (slot);
+
+    EXPECT_TRUE (manager.isUserPresetCurrent());
+    EXPECT_EQ (manager.currentPresetName, "Absolution Glow User");
+    EXPECT_TRUE (manager.hasUnsavedChanges()) << "it was edited when described";
 }
 
 namespace
@@ -542,7 +733,7 @@ TEST_P (UnwritablePresetFolder, SaveChangesNoField)
     manager.setUserPresetDirectory (scratch.getChildFile (GetParam().presetFolderBelowScratch));
     const ManagerFields fieldsBefore (manager);
 
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
 
     EXPECT_TRUE (ManagerFields (manager) == fieldsBefore);
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
@@ -563,7 +754,7 @@ TEST_F (PresetManagerTest, FailedReplacementKeepsWhatStoodThereAndChangesNoField
     ASSERT_TRUE (keepsake.replaceWithText ("still here"));
     const ManagerFields fieldsBefore (manager);
 
-    manager.saveCurrentAsUserPreset();
+    tharn::test::saveAsProposed (manager);
 
     EXPECT_TRUE (ManagerFields (manager) == fieldsBefore);
     EXPECT_EQ (keepsake.loadFileAsString(), "still here");

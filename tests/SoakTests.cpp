@@ -134,7 +134,7 @@ TEST (Soak, TenMinutesOfAutomationPresetsABAndStateTrafficStayFiniteAndBounded)
                     processor->copyABSlotAToB();
                     break;
                 case 3:
-                    processor->presetManager.saveCurrentAsUserPreset();
+                    tharn::test::saveAsProposed (processor->presetManager);
                     break;
                 default:
                     for (const auto& file : processor->presetManager.getUserPresetFiles())

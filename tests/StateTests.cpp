@@ -3,6 +3,7 @@
 #include "ABSlots.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -294,7 +295,8 @@ TEST (PluginState, RoundTripIntoAFreshProcessorBringsEverythingBack)
     expectValues (fresh, settingTwo);
     EXPECT_EQ (fresh.activeABSlot, ABSlot::B);
     EXPECT_TRUE (fresh.parameters.state.hasProperty (visualsEnabled));
-    EXPECT_EQ (fresh.presetManager.currentPresetName, "Ghost Behind Each Note") << "the preset is not saved";
+    EXPECT_EQ (fresh.presetManager.displayName(), "Ghost Behind Each Note *")
+        << "the values are the first preset's, edited";
 
     fresh.switchABSlot();
     expectValues (fresh,
@@ -351,6 +353,188 @@ TEST (PluginState, WithBActiveTheSavedSlotBEqualsTheSavedParameters)
     EXPECT_EQ (savedB[12], (std::pair<juce::String, float> ("mix", 13.0f)))
         << "the edit made after switching";
 }
+
+//==============================================================================
+// The preset the values belong to
+
+/** A processor whose user presets live in a scratch folder that is removed afterwards. */
+class PresetNaming : public ::testing::Test
+{
+protected:
+    void TearDown() override { folder.deleteRecursively(); }
+
+    std::unique_ptr<TharnMachineAudioProcessor> makeProcessor() const
+    {
+        auto processor = std::make_unique<TharnMachineAudioProcessor>();
+        processor->presetManager.setUserPresetDirectory (folder);
+        return processor;
+    }
+
+    juce::File folder = tharn::test::uniqueScratchFolder ("tharn-state-presets");
+};
+
+TEST_F (PresetNaming, EachABSlotKeepsTheNameOfItsValues)
+{
+    auto processor = makeProcessor();
+    auto& presets = processor->presetManager;
+    processor->setCurrentProgram (4);
+
+    processor->switchABSlot();
+    EXPECT_EQ (presets.displayName(), "Ghost Behind Each Note") << "B holds the first preset from the start";
+    processor->setCurrentProgram (5);
+    setParameterPlainValue (processor->parameters, ParamID::mix, 3.0f);
+    EXPECT_EQ (presets.displayName(), "The Weight of One Note *");
+
+    processor->switchABSlot();
+    EXPECT_EQ (presets.displayName(), "Tape Grief");
+    EXPECT_EQ (presets.currentFactoryIndex, 4) << "the arrows step on from Tape Grief";
+    tharn::test::saveAsProposed (presets);
+    EXPECT_EQ (presets.displayName(), "Tape Grief User");
+
+    processor->switchABSlot();
+    EXPECT_EQ (presets.displayName(), "The Weight of One Note *");
+    EXPECT_EQ (presets.currentFactoryIndex, 5);
+
+    processor->switchABSlot();
+    EXPECT_EQ (presets.displayName(), "Tape Grief User");
+    EXPECT_TRUE (presets.isUserPresetCurrent());
+}
+
+TEST_F (PresetNaming, CopyingAToBCopiesTheName)
+{
+    auto processor = makeProcessor();
+    processor->setCurrentProgram (7);
+
+    processor->copyABSlotAToB();
+    processor->switchABSlot();
+
+    EXPECT_EQ (processor->presetManager.displayName(), "Memory Furnace");
+}
+
+struct RestoredNameCase
+{
+    const char* label;
+    std::function<void (TharnMachineAudioProcessor&)> prepare;
+    const char* expectedName;
+    bool expectUserPreset;
+};
+
+class RestoredPresetName : public PresetNaming, public ::testing::WithParamInterface<RestoredNameCase>
+{
+};
+
+TEST_P (RestoredPresetName, ComesBackWithTheValues)
+{
+    auto source = makeProcessor();
+    GetParam().prepare (*source);
+    ASSERT_EQ (source->presetManager.displayName(), GetParam().expectedName);
+    const auto block = savedState (*source);
+
+    auto fresh = makeProcessor();
+    restore (*fresh, block);
+
+    EXPECT_EQ (fresh->presetManager.displayName(), GetParam().expectedName);
+    EXPECT_EQ (fresh->presetManager.isUserPresetCurrent(), GetParam().expectUserPreset);
+    EXPECT_EQ (savedState (*fresh), block) << "the restored state saves as it was loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RestoredPresetName,
+    ::testing::Values (RestoredNameCase{"Factory",
+                                        [] (TharnMachineAudioProcessor& p) { p.setCurrentProgram (4); },
+                                        "Tape Grief", false},
+                       RestoredNameCase{"FactoryEdited",
+                                        [] (TharnMachineAudioProcessor& p)
+                                        {
+                                            p.setCurrentProgram (6);
+                                            setParameterPlainValue (p.parameters, ParamID::decay, 1.0f);
+                                        },
+                                        "Absolution Glow *", false},
+                       RestoredNameCase{"User",
+                                        [] (TharnMachineAudioProcessor& p)
+                                        {
+                                            p.setCurrentProgram (2);
+                                            p.presetManager.saveUserPreset ("Soft Hands", false);
+                                        },
+                                        "Soft Hands", true},
+                       RestoredNameCase{"UserWithBActive",
+                                        [] (TharnMachineAudioProcessor& p)
+                                        {
+                                            p.switchABSlot();
+                                            p.setCurrentProgram (3);
+                                            p.presetManager.saveUserPreset ("Prayer Two", false);
+                                            setParameterPlainValue (p.parameters, ParamID::mix, 70.0f);
+                                        },
+                                        "Prayer Two *", true},
+                       RestoredNameCase{"DeletedUserPreset",
+                                        [] (TharnMachineAudioProcessor& p)
+                                        {
+                                            p.presetManager.saveUserPreset ("Short Lived", false);
+                                            p.presetManager.deleteCurrentUserPreset();
+                                        },
+                                        "Short Lived *", false}),
+    labelOf<RestoredNameCase>);
+
+TEST_F (PresetNaming, UserPresetWhoseFileIsGoneComesBackAsUnsaved)
+{
+    auto source = makeProcessor();
+    source->presetManager.saveUserPreset ("Borrowed", false);
+    const auto block = savedState (*source);
+    ASSERT_TRUE (source->presetManager.currentUserPresetFile.deleteFile());
+
+    auto fresh = makeProcessor();
+    restore (*fresh, block);
+
+    EXPECT_EQ (fresh->presetManager.displayName(), "Borrowed *");
+    EXPECT_FALSE (fresh->presetManager.isUserPresetCurrent());
+}
+
+struct OlderStateCase
+{
+    const char* label;
+    bool bareParameterTree;
+    bool edited;
+    const char* expectedName;
+};
+
+class OlderState : public PresetNaming, public ::testing::WithParamInterface<OlderStateCase>
+{
+};
+
+TEST_P (OlderState, LoadsAndIsNamedAfterTheFactoryPresetItMatches)
+{
+    auto source = makeProcessor();
+    source->setCurrentProgram (5);
+    if (GetParam().edited)
+        setParameterPlainValue (source->parameters, ParamID::mix, 71.0f);
+    const auto values = allPlainValues (*source);
+
+    // A state as written before slots named their preset.
+    auto xml = savedXml (*source);
+    ASSERT_NE (xml, nullptr);
+    for (auto* slot : xml->getChildIterator())
+        for (const auto* name : {"presetName", "presetKind", "presetFile", "presetEdited"})
+            slot->removeAttribute (name);
+    if (GetParam().bareParameterTree)
+        xml = std::make_unique<juce::XmlElement> (*xml->getChildByName ("PARAMETERS"));
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    auto fresh = makeProcessor();
+    fresh->setCurrentProgram (2);
+    restore (*fresh, block);
+
+    EXPECT_EQ (allPlainValues (*fresh), values);
+    EXPECT_EQ (fresh->presetManager.displayName(), GetParam().expectedName);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, OlderState,
+    ::testing::Values (OlderStateCase{"Matching", false, false, "The Weight of One Note"},
+                       OlderStateCase{"MatchingNothing", false, true, "Untitled Memory *"},
+                       OlderStateCase{"BareParameterTree", true, false, "The Weight of One Note"},
+                       OlderStateCase{"BareParameterTreeMatchingNothing", true, true, "Untitled Memory *"}),
+    labelOf<OlderStateCase>);
 
 TEST (PluginState, BareParameterTreeRestoresParametersAndLeavesTheSlots)
 {

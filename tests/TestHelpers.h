@@ -32,6 +32,13 @@ inline juce::File uniqueScratchFolder (const juce::String& prefix)
         .getChildFile (prefix + "-" + juce::Uuid().toString());
 }
 
+/** Saves the present values under the name the save dialog proposes, replacing a file of that name, as a
+    user confirming both questions would. */
+inline tharn::PresetManager::SaveResult saveAsProposed (tharn::PresetManager& manager)
+{
+    return manager.saveUserPreset (manager.proposedUserPresetName(), true);
+}
+
 /** A stereo-in, stereo-out processor prepared as a host would prepare it. */
 inline std::unique_ptr<TharnMachineAudioProcessor> makePreparedProcessor (double sampleRate = 48000.0,
                                                                           int blockSize = 512)

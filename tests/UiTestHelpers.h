@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -104,6 +105,35 @@ inline int countPixelsNear (const juce::Image& image, juce::Rectangle<int> area,
             if (coloursClose (image.getPixelAt (x, y), colour, tolerance))
                 ++count;
     return count;
+}
+
+/** The dialog in front, if one is open. */
+inline juce::AlertWindow* openDialog()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+/** A dialog's button by its text. */
+inline juce::TextButton* dialogButton (juce::AlertWindow& dialog, const juce::String& text)
+{
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
+
+/** Clicks a dialog button and lets the dialog's callback run; a missing button fails the test. */
+inline void pressDialogButton (juce::AlertWindow& dialog, const juce::String& text)
+{
+    auto* button = dialogButton (dialog, text);
+    if (button == nullptr)
+    {
+        ADD_FAILURE() << "the dialog has no button " << text;
+        return;
+    }
+    clickButton (*button);
+    deliverPendingMessages();
 }
 
 /** Closes every popup menu and modal window left open and runs their callbacks. */

@@ -14,6 +14,17 @@ const juce::Identifier presetType{"TharnMachinePreset"};
 const juce::Identifier parameterListType{"Parameters"};
 const juce::Identifier presetNameAttribute{"presetName"};
 const juce::String presetExtension{".tmpreset"};
+const juce::String untitledName{"Untitled Memory"};
+const juce::Identifier presetValuesType{"PresetValues"};
+
+// Properties of an A/B slot tree that name the preset its values belong to. The kind is absent for values
+// that are stored in no preset.
+const juce::Identifier slotPresetName{"presetName"};
+const juce::Identifier slotPresetKind{"presetKind"};
+const juce::Identifier slotPresetFile{"presetFile"};
+const juce::Identifier slotPresetEdited{"presetEdited"};
+const juce::String factoryKind{"factory"};
+const juce::String userKind{"user"};
 
 juce::File defaultUserPresetDirectory()
 {
@@ -63,6 +74,7 @@ void PresetManager::loadFactoryPreset (int index)
     currentPresetName = preset.name;
     currentUserPresetFile = juce::File();
     isFactoryPreset = true;
+    presetValues = makeABSlot (parameters, presetValuesType);
 }
 
 juce::File PresetManager::getUserPresetDirectory() const
@@ -82,43 +94,62 @@ juce::Array<juce::File> PresetManager::getUserPresetFiles() const
     return files;
 }
 
-void PresetManager::saveCurrentAsUserPreset()
+juce::String PresetManager::proposedUserPresetName() const
 {
-    auto name = currentPresetName.isEmpty() ? juce::String ("Untitled Memory") : currentPresetName;
+    auto name = currentPresetName.isEmpty() ? untitledName : currentPresetName;
     if (isFactoryPreset)
         name << " User";
+    return name;
+}
 
+juce::File PresetManager::userPresetFileFor (const juce::String& name) const
+{
     const auto folder = getUserPresetDirectory();
-    if (folder.createDirectory().failed())
-        return;
-
     // withFileExtension drops anything after the base name's last dot: "Take 2.5" is saved as "Take 2".
-    const auto target =
+    const auto file =
         folder.getChildFile (juce::File::createLegalFileName (name)).withFileExtension (presetExtension);
 
     // A name with nothing legal left in it (or just dots) would resolve outside the folder.
-    if (target.getParentDirectory() != folder)
-        return;
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+PresetManager::SaveResult PresetManager::saveUserPreset (const juce::String& requestedName,
+                                                         bool replaceExisting)
+{
+    const auto name = requestedName.trim().isEmpty() ? untitledName : requestedName.trim();
+
+    if (getUserPresetDirectory().createDirectory().failed())
+        return SaveResult::failed;
+
+    const auto target = userPresetFileFor (name);
+    if (target == juce::File())
+        return SaveResult::failed;
+    if (target.exists() && !replaceExisting)
+        return SaveResult::nameTaken;
 
     // Written to a temporary file first, so a failed write never damages an existing preset.
     if (!createPresetXml (parameters, name)->writeTo (target))
-        return;
+        return SaveResult::failed;
 
     currentPresetName = name;
     currentUserPresetFile = target;
     isFactoryPreset = false;
+    presetValues = makeABSlot (parameters, presetValuesType);
+    return SaveResult::saved;
 }
 
 bool PresetManager::deleteCurrentUserPreset()
 {
     const auto file = currentUserPresetFile;
-    if (isFactoryPreset || !file.existsAsFile() || !file.hasFileExtension (presetExtension))
+    if (!isUserPresetCurrent() || !file.existsAsFile() || !file.hasFileExtension (presetExtension))
         return false;
 
     if (!file.deleteFile())
         return false;
 
-    loadFactoryPreset (currentFactoryIndex);
+    // The values stay loaded; they are no longer stored anywhere.
+    currentUserPresetFile = juce::File();
+    presetValues = juce::ValueTree();
     return true;
 }
 
@@ -152,5 +183,116 @@ void PresetManager::loadUserPreset (const juce::File& file)
     currentPresetName = preset[presetNameAttribute].toString();
     currentUserPresetFile = file;
     isFactoryPreset = false;
+    presetValues = makeABSlot (parameters, presetValuesType);
+}
+
+bool PresetManager::isUserPresetCurrent() const
+{
+    return !isFactoryPreset && currentUserPresetFile != juce::File();
+}
+
+bool PresetManager::hasUnsavedChanges() const
+{
+    if (!presetValues.isValid())
+        return true;
+
+    // Both sides are the parameters' own float values, so an untouched control compares equal exactly.
+    for (const auto& entry : presetValues)
+    {
+        const auto stored = static_cast<float> (static_cast<double> (entry[ParameterEntry::value]));
+        const auto present = getParameterPlainValue (parameters, entry[ParameterEntry::id].toString());
+        if (stored < present || stored > present)
+            return true;
+    }
+    return false;
+}
+
+juce::String PresetManager::displayName() const
+{
+    const auto name = currentPresetName.isEmpty() ? untitledName : currentPresetName;
+    return hasUnsavedChanges() ? name + " *" : name;
+}
+
+void PresetManager::describeCurrentPresetIn (juce::ValueTree& slot) const
+{
+    slot.setProperty (slotPresetName, currentPresetName, nullptr);
+    if (isFactoryPreset)
+        slot.setProperty (slotPresetKind, factoryKind, nullptr);
+    else if (isUserPresetCurrent())
+    {
+        slot.setProperty (slotPresetKind, userKind, nullptr);
+        slot.setProperty (slotPresetFile, currentUserPresetFile.getFileName(), nullptr);
+    }
+    slot.setProperty (slotPresetEdited, hasUnsavedChanges(), nullptr);
+}
+
+void PresetManager::takeCurrentPresetFrom (const juce::ValueTree& slot)
+{
+    const auto& factoryPresets = getFactoryPresets();
+    const bool described = slot.hasProperty (slotPresetName);
+    const auto kind = slot[slotPresetKind].toString();
+    const bool edited = slot[slotPresetEdited];
+
+    // Whatever is not found below stays under its name, marked as unsaved: a factory preset this version
+    // does not have, a user preset file that is gone, or values that never were a preset.
+    currentPresetName = slot[slotPresetName].toString();
+    currentUserPresetFile = juce::File();
+    isFactoryPreset = false;
+    bool unchanged = false;
+
+    if (!described || kind == factoryKind)
+    {
+        for (int index = 0; index < static_cast<int> (factoryPresets.size()); ++index)
+        {
+            const auto& preset = factoryPresets[static_cast<size_t> (index)];
+            const bool matches =
+                described ? preset.name == currentPresetName : factoryPresetMatchesParameters (index);
+            if (matches)
+            {
+                currentFactoryIndex = index;
+                currentPresetName = preset.name;
+                isFactoryPreset = true;
+                unchanged = !edited && factoryPresetMatchesParameters (index);
+                break;
+            }
+        }
+    }
+    else if (kind == userKind)
+    {
+        currentUserPresetFile = userPresetFileNamed (slot[slotPresetFile].toString());
+        unchanged = currentUserPresetFile != juce::File() && !edited;
+    }
+
+    presetValues = unchanged ? makeABSlot (parameters, presetValuesType) : juce::ValueTree();
+}
+
+juce::File PresetManager::userPresetFileNamed (const juce::String& fileName) const
+{
+    // Only an existing preset file directly in the user folder: a project must not be able to point the
+    // delete action at any other file.
+    const auto folder = getUserPresetDirectory();
+    const auto file = folder.getChildFile (fileName);
+    const bool plainName = fileName.isNotEmpty() && juce::File::createLegalFileName (fileName) == fileName;
+    return plainName && file.getParentDirectory() == folder && file.hasFileExtension (presetExtension) &&
+                   file.existsAsFile()
+               ? file
+               : juce::File();
+}
+
+bool PresetManager::factoryPresetMatchesParameters (int index) const
+{
+    // Compared in normalised units as the preset would set them; factory values lie on their ranges'
+    // steps, so only rounding separates an untouched control from the preset's value.
+    constexpr float tolerance = 1.0e-5f;
+    for (const auto& presetValue : getFactoryPresets()[static_cast<size_t> (index)].values)
+        if (auto* parameter = parameters.getParameter (presetValue.id))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const auto expected = juce::jlimit (
+                0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, presetValue.value)));
+            if (std::abs (parameter->getValue() - expected) > tolerance)
+                return false;
+        }
+    return true;
 }
 } // namespace tharn

@@ -7,6 +7,8 @@ namespace tharn
 namespace
 {
 constexpr float arrowBoxWidth = 36.0f;
+const juce::String productName{JucePlugin_Name};
+const juce::String nameField{"name"};
 constexpr float boxCorner = 3.0f;
 
 // Opens to the left when pointsLeft, so the arrow boxes read as previous and next.
@@ -68,7 +70,7 @@ juce::PopupMenu PresetBrowser::createPresetMenu() const
     menu.addSubMenu ("User", userMenu);
     menu.addSeparator();
     menu.addItem (saveUserPresetId, "Save current as user preset", true, false);
-    menu.addItem (deleteUserPresetId, "Delete current user preset", !manager.isFactoryPreset, false);
+    menu.addItem (deleteUserPresetId, "Delete current user preset", manager.isUserPresetCurrent(), false);
     return menu;
 }
 
@@ -77,15 +79,119 @@ void PresetBrowser::handlePresetMenuResult (int result)
     auto& manager = processor.presetManager;
 
     if (result == saveUserPresetId)
-        manager.saveCurrentAsUserPreset();
+        askToSaveUserPreset();
     else if (result == deleteUserPresetId)
-        manager.deleteCurrentUserPreset();
+        askToDeleteUserPreset();
     else if (result >= firstFactoryPresetId && result < firstFactoryPresetId + 1000)
         manager.loadFactoryPreset (result - firstFactoryPresetId);
     else if (result >= firstUserPresetId && result < noUserPresetsId)
         loadUserPresetAt (result - firstUserPresetId);
 
     if (result != 0)
+        repaint();
+}
+
+void PresetBrowser::showDialog (juce::AlertWindow* dialog, std::function<void (PresetBrowser&, int)> onResult)
+{
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeThis = juce::Component::SafePointer<PresetBrowser> (this),
+                                  onResult = std::move (onResult)] (int result)
+                                 {
+                                     if (safeThis != nullptr)
+                                         onResult (*safeThis, result);
+                                 }),
+                             true);
+}
+
+void PresetBrowser::askToConfirm (const juce::String& title, const juce::String& question,
+                                  const juce::String& action, std::function<void (PresetBrowser&)> onConfirm)
+{
+    auto* dialog = new juce::AlertWindow (title, question, juce::MessageBoxIconType::NoIcon, nullptr);
+    dialog->addButton (action, 1);
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showDialog (dialog,
+                [onConfirm = std::move (onConfirm)] (PresetBrowser& browser, int result)
+                {
+                    if (result == 1)
+                        onConfirm (browser);
+                });
+}
+
+void PresetBrowser::askToSaveUserPreset()
+{
+    auto* dialog = new juce::AlertWindow (
+        "Save user preset", "Name of the user preset:", juce::MessageBoxIconType::NoIcon, nullptr);
+    dialog->addTextEditor (nameField, processor.presetManager.proposedUserPresetName());
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The dialog still exists while its callback runs; it is deleted right after.
+    showDialog (dialog,
+                [dialog] (PresetBrowser& browser, int result)
+                {
+                    if (result == 1)
+                        browser.saveUserPresetAs (dialog->getTextEditorContents (nameField), false);
+                });
+}
+
+void PresetBrowser::saveUserPresetAs (const juce::String& name, bool replaceConfirmed)
+{
+    using SaveResult = PresetManager::SaveResult;
+    const auto result = processor.presetManager.saveUserPreset (name, replaceConfirmed);
+
+    if (result == SaveResult::nameTaken)
+    {
+        askToConfirm ("Replace user preset",
+                      "A user preset named \"" + name.trim() +
+                          "\" already exists.\nReplace it with the present settings?",
+                      "Replace", [name] (PresetBrowser& browser) { browser.saveUserPresetAs (name, true); });
+    }
+    else if (result == SaveResult::failed)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, productName,
+                                                "The user preset \"" + name.trim() +
+                                                    "\" could not be saved.");
+    }
+    repaint();
+}
+
+void PresetBrowser::askToDeleteUserPreset()
+{
+    const auto& manager = processor.presetManager;
+    if (!manager.isUserPresetCurrent())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, productName,
+                                                manager.isFactoryPreset
+                                                    ? "Factory presets cannot be deleted."
+                                                    : "The present settings are not saved as a user preset.");
+        return;
+    }
+
+    const auto file = manager.currentUserPresetFile;
+    // Named as the user menu lists it.
+    askToConfirm ("Delete user preset",
+                  "Delete the user preset \"" + file.getFileNameWithoutExtension() +
+                      "\"?\nThe present settings stay loaded.",
+                  "Delete", [file] (PresetBrowser& browser) { browser.deleteUserPreset (file); });
+}
+
+void PresetBrowser::deleteUserPreset (const juce::File& confirmedFile)
+{
+    auto& manager = processor.presetManager;
+    // The preset may have changed while the question was open; only the one the user saw named goes.
+    if (!manager.isUserPresetCurrent() || manager.currentUserPresetFile != confirmedFile)
+        return;
+
+    if (!manager.deleteCurrentUserPreset())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, productName,
+                                                "The user preset file could not be deleted.");
+    repaint();
+}
+
+void PresetBrowser::refreshName()
+{
+    if (processor.presetManager.displayName() != shownName)
         repaint();
 }
 
@@ -140,8 +246,9 @@ void PresetBrowser::paint (juce::Graphics& g)
 
     g.setColour (textColour);
     g.setFont (juce::Font (12.0f, juce::Font::bold));
+    shownName = processor.presetManager.displayName();
     g.drawFittedText (
-        processor.presetManager.currentPresetName,
+        shownName,
         {48, 4, std::max (juce::roundToInt (nameWidth) - 8, 0), std::max (juce::roundToInt (boxHeight), 0)},
         juce::Justification::centred, 1);
 

@@ -7,9 +7,10 @@
 
 namespace tharn
 {
-/** The preset bar: the current preset's name between a previous and a next arrow, and a menu of factory
-    and user presets with save and delete. It keeps no state: the name and ticks come from the processor's
-    preset manager at paint and menu time. */
+/** The preset bar: the current preset's name between a previous and a next arrow, marked " *" while the
+    values differ from what the preset holds, and a menu of factory and user presets with save and delete.
+    The name and ticks come from the processor's preset manager at paint and menu time. Saving asks for a
+    name and asks again before a preset file is replaced; deleting asks first. */
 class PresetBrowser : public juce::Component
 {
 public:
@@ -35,6 +36,25 @@ public:
     /** Acts on a result code of the preset menu; 0 (dismissed) and unknown codes change nothing. */
     void handlePresetMenuResult (int result);
 
+    /** Opens the name dialog, proposing the present name; its "Save" calls saveUserPresetAs. */
+    void askToSaveUserPreset();
+
+    /** Saves the present values as a user preset of that name. When a preset file of that name exists and
+        replacing it is not yet confirmed, nothing is written and a dialog asks; its "Replace" calls this
+        again with the confirmation. A failure is reported in a message box. */
+    void saveUserPresetAs (const juce::String& name, bool replaceConfirmed);
+
+    /** Opens the delete confirmation for the current user preset, or says why there is nothing to delete;
+        its "Delete" calls deleteUserPreset with the file it named. */
+    void askToDeleteUserPreset();
+
+    /** Deletes the confirmed preset file if it is still the current preset; the values stay loaded. */
+    void deleteUserPreset (const juce::File& confirmedFile);
+
+    /** Repaints when the shown name, or its unsaved mark, no longer fits the values; the editor calls it on
+        every timer tick, so host automation and A/B switches show at once. */
+    void refreshName();
+
     /** Factory preset stepping, wrapping at both ends of the factory table. */
     void loadNextFactoryPreset();
     void loadPreviousFactoryPreset();
@@ -48,6 +68,13 @@ public:
 
 private:
     void loadUserPresetAt (int index);
+    /** Shows a dialog asynchronously; its answer reaches the browser only while the browser exists. */
+    void showDialog (juce::AlertWindow* dialog, std::function<void (PresetBrowser&, int)> onResult);
+    /** A question with the action's button and "Cancel" (also the escape key, so the safe answer). */
+    void askToConfirm (const juce::String& title, const juce::String& question, const juce::String& action,
+                       std::function<void (PresetBrowser&)> onConfirm);
+
+    juce::String shownName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };
