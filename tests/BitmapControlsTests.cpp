@@ -1,3 +1,4 @@
+#include "UiTestHelpers.h"
 #include "ui/BitmapButton.h"
 #include "ui/BitmapKnob.h"
 #include "ui/BitmapMeter.h"
@@ -620,4 +621,96 @@ INSTANTIATE_TEST_SUITE_P (Looks, ButtonColours,
                           ::testing::Values (ButtonColourCase{Look::dark, 0xa33122, 0x38},
                                              ButtonColourCase{Look::light, 0x8b6841, 0x29},
                                              ButtonColourCase{Look::noTheme, 0xff4500, 0x38}));
+
+//==============================================================================
+// Turning a knob by dragging
+
+/** A knob from 0 to 100 at 50, 70 pixels square, as the editor sets one up. */
+class DraggedKnob : public ::testing::Test
+{
+protected:
+    DraggedKnob()
+    {
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setRange (0.0, 100.0);
+        knob.setValue (50.0);
+        knob.setSize (70, 70);
+    }
+
+    static juce::ModifierKeys pressed (juce::ModifierKeys modifiers)
+    {
+        return modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+    }
+
+    void press (juce::Point<float> at, juce::ModifierKeys modifiers = {})
+    {
+        knob.mouseDown (tharn::test::mouseEventAt (knob, at, pressed (modifiers)));
+    }
+    void dragTo (juce::Point<float> to, juce::ModifierKeys modifiers = {})
+    {
+        knob.mouseDrag (tharn::test::mouseEventAt (knob, to, pressed (modifiers)));
+    }
+    void release (juce::Point<float> at)
+    {
+        knob.mouseUp (tharn::test::mouseEventAt (knob, at, pressed ({})));
+    }
+
+    BitmapKnob knob;
+};
+
+struct KnobDragCase
+{
+    const char* what;
+    juce::Point<float> to; // from the centre, (35, 35)
+    juce::ModifierKeys modifiers;
+    double expected;
+};
+
+class KnobDrag : public DraggedKnob, public ::testing::WithParamInterface<KnobDragCase>
+{
+};
+
+TEST_P (KnobDrag, TurnsFortyPercentPerHundredPixelsOrTenTimesFinerWithShiftOrCtrl)
+{
+    press ({35.0f, 35.0f}, GetParam().modifiers);
+    dragTo (GetParam().to, GetParam().modifiers);
+    release (GetParam().to);
+
+    EXPECT_NEAR (knob.getValue(), GetParam().expected, 1e-4) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modifiers, KnobDrag,
+    ::testing::Values (KnobDragCase{"plain, up", {35.0f, -65.0f}, {}, 90.0},
+                       KnobDragCase{"plain, right", {135.0f, 35.0f}, {}, 90.0},
+                       KnobDragCase{"plain, down past the end", {35.0f, 335.0f}, {}, 0.0},
+                       KnobDragCase{"shift, up", {35.0f, -65.0f}, juce::ModifierKeys::shiftModifier, 54.0},
+                       KnobDragCase{"ctrl, up", {35.0f, -65.0f}, juce::ModifierKeys::ctrlModifier, 54.0},
+                       KnobDragCase{
+                           "shift, left", {-65.0f, 35.0f}, juce::ModifierKeys::shiftModifier, 46.0}));
+
+TEST_F (DraggedKnob, PressingShiftMidDragContinuesFromWhereTheKnobIs)
+{
+    press ({35.0f, 35.0f});
+    dragTo ({35.0f, -15.0f}); // 50 pixels plain: 20 % up
+    EXPECT_NEAR (knob.getValue(), 70.0, 1e-4);
+
+    dragTo ({35.0f, -65.0f}, juce::ModifierKeys::shiftModifier); // 50 more, fine: 2 %
+    EXPECT_NEAR (knob.getValue(), 72.0, 1e-4);
+
+    dragTo ({35.0f, -115.0f}); // shift let go: 50 more plain
+    EXPECT_NEAR (knob.getValue(), 92.0, 1e-4);
+    release ({35.0f, -115.0f});
+}
+
+TEST_F (DraggedKnob, AltClickReturnsToTheDefaultAndDoesNotTurn)
+{
+    knob.setDoubleClickReturnValue (true, 20.0, juce::ModifierKeys::altModifier);
+
+    press ({35.0f, 35.0f}, juce::ModifierKeys::altModifier);
+    dragTo ({35.0f, -65.0f}, juce::ModifierKeys::altModifier);
+    release ({35.0f, -65.0f});
+
+    EXPECT_DOUBLE_EQ (knob.getValue(), 20.0);
+}
 } // namespace

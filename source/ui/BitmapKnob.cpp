@@ -27,6 +27,34 @@ float valueProportion (juce::Slider& slider)
 
 BitmapKnob::~BitmapKnob() = default;
 
+bool BitmapKnob::isFineDrag (juce::ModifierKeys modifiers) noexcept
+{
+    return modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isCommandDown();
+}
+
+void BitmapKnob::mouseDown (const juce::MouseEvent& event)
+{
+    // A click with the return-to-default modifier, or one that opens a menu, is not the start of a turn.
+    dragging =
+        isEnabled() && !event.mods.isPopupMenu() && !event.mods.isAltDown() && getMaximum() > getMinimum();
+    lastDragPosition = event.position;
+    dragProportion = valueToProportionOfLength (getValue());
+    juce::Slider::mouseDown (event);
+}
+
+void BitmapKnob::mouseDrag (const juce::MouseEvent& event)
+{
+    if (!dragging)
+        return;
+
+    // Each step adds its own distance, so changing the modifiers mid-drag never makes the knob jump.
+    const auto step = (event.position.x - lastDragPosition.x) + (lastDragPosition.y - event.position.y);
+    lastDragPosition = event.position;
+    const double scale = (isFineDrag (event.mods) ? fineDragFactor : 1.0f) / pixelsForFullTravel;
+    dragProportion = juce::jlimit (0.0, 1.0, dragProportion + step * scale);
+    setValue (proportionOfLengthToValue (dragProportion), juce::sendNotificationSync);
+}
+
 void BitmapKnob::paint (juce::Graphics& g)
 {
     if (themeManager == nullptr)

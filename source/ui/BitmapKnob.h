@@ -10,14 +10,24 @@ namespace tharn
 float valueProportion (juce::Slider& slider);
 
 /** A rotary knob drawn from the current theme's pictures: the still cap with a drawn pointer, or the film
-    strip frame for the value. Mouse handling, range and attachment are the slider's own. */
+    strip frame for the value. A drag up or right turns it, 250 pixels for the whole travel; with shift,
+    ctrl or command held it turns ten times finer, and pressing or releasing one of them mid-drag continues
+    from where the knob is. Clicks, double-clicks, range and attachment are the slider's own. */
 class BitmapKnob : public juce::Slider
 {
 public:
     BitmapKnob() = default;
     ~BitmapKnob() override;
 
+    static constexpr float pixelsForFullTravel = 250.0f;
+    static constexpr float fineDragFactor = 0.1f;
+
+    /** Whether a drag with these modifiers is a fine one. */
+    static bool isFineDrag (juce::ModifierKeys modifiers) noexcept;
+
     void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
 
     /** Draws the strip frame for the current value stretched over the whole knob. */
     void paintLegacyRotatingBitmap (juce::Graphics& g, const BitmapKnobAsset& asset);
@@ -33,6 +43,10 @@ public:
     bool isMacro = false; // the centre knob: shorter, bolder pointer and a glow in the dark theme
 
 private:
+    bool dragging = false;
+    juce::Point<float> lastDragPosition;
+    double dragProportion = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapKnob)
 };
 } // namespace tharn
