@@ -55,10 +55,11 @@ const ThemedRect uiSizeValueBox{{1076, 31, 48, 18}, {1334, 24, 98, 34}};
 const ThemedRect bypassDot{{1158, 461, 9, 9}, {1495, 520, 11, 11}};
 const ThemedRect slotBDot{{906, 36, 6, 6}, {1168, 37, 7, 7}};
 const ThemedRect footerCredit{{820, 449, 260, 24}, {1030, 515, 330, 20}};
-const ThemedRect savePresetArea{{262, 24, 36, 42}, {340, 22, 44, 48}};
-const ThemedRect deletePresetArea{{306, 24, 42, 42}, {392, 22, 46, 48}};
+const ThemedRect savePresetArea{{290, 24, 36, 42}, {360, 22, 44, 48}};
+const ThemedRect deletePresetArea{{334, 24, 42, 42}, {412, 22, 46, 48}};
 
 constexpr int minimumEditorWidth = 840;
+constexpr int defaultEditorWidth = 1120;
 constexpr int maximumEditorWidth = 1680;
 constexpr int pollIntervalMs = 33;
 
@@ -148,8 +149,55 @@ double aspectRatio (juce::Rectangle<int> themeBounds)
 juce::Point<int> editorSize (float uiSizePercent, juce::Rectangle<int> themeBounds)
 {
     const double scale = 0.01 * uiSizePercent;
-    const int width = scale < 0.75 ? minimumEditorWidth : (int)(std::min (scale, 1.5) * 1120.0);
+    const int width = scale < 0.75 ? minimumEditorWidth : (int)(std::min (scale, 1.5) * defaultEditorWidth);
     return {width, (int)(width / aspectRatio (themeBounds))};
+}
+
+float uiScale (int editorWidth)
+{
+    return (float)editorWidth / (float)defaultEditorWidth;
+}
+
+juce::String uiSizeText (int editorWidth)
+{
+    return juce::String (juce::roundToInt (100.0f * uiScale (editorWidth))) + " %";
+}
+
+float fittingUiSize (float requestedPercent, juce::Rectangle<int> themeBounds, juce::BorderSize<int> frame,
+                     juce::Rectangle<int> screenArea)
+{
+    const auto fits = [&] (float percent)
+    {
+        const auto size = editorSize (percent, themeBounds);
+        return size.x + frame.getLeftAndRight() <= screenArea.getWidth() &&
+               size.y + frame.getTopAndBottom() <= screenArea.getHeight();
+    };
+
+    if (screenArea.isEmpty() || fits (requestedPercent))
+        return requestedPercent;
+    for (auto size = uiSizes.rbegin(); size != uiSizes.rend(); ++size)
+        if (*size < requestedPercent && fits (*size))
+            return *size;
+    return uiSizes.front();
+}
+
+juce::Rectangle<int> keepOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> screenArea)
+{
+    if (screenArea.isEmpty() || window.getWidth() > screenArea.getWidth() ||
+        window.getHeight() > screenArea.getHeight())
+        return window;
+    return window.constrainedWithin (screenArea);
+}
+
+std::optional<float> typedValue (const juce::String& text)
+{
+    const auto number = text.trimStart().initialSectionContainingOnly ("+-0123456789.,");
+    if (!number.containsAnyOf ("0123456789"))
+        return std::nullopt;
+
+    const auto value = number.replaceCharacter (',', '.').getFloatValue();
+    const auto unit = text.trimStart().substring (number.length()).trimStart();
+    return unit.startsWithIgnoreCase ("k") ? value * 1000.0f : value;
 }
 } // namespace EditorLayout
 
@@ -250,6 +298,7 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     , presetBrowser (processorToEdit)
     , modeSelector (processorToEdit.parameters)
 {
+    setLookAndFeel (lookAndFeel.get());
     setResizable (true, true);
     setWantsKeyboardFocus (true);
 
@@ -286,6 +335,7 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     inputMeter.themeManager = &themeManager;
     outputMeter.themeManager = &themeManager;
     presetBrowser.themeManager = &themeManager;
+    presetBrowser.dialogLook = lookAndFeel;
     modeSelector.themeManager = &themeManager;
     waveDisplay.themeManager = &themeManager;
     lavaRing.themeManager = &themeManager;
@@ -327,6 +377,8 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
 
     styleLabel (inputValueLabel);
     styleLabel (outputValueLabel);
+    makeTypeable (inputValueLabel, ParamID::inputGain);
+    makeTypeable (outputValueLabel, ParamID::outputGain);
 
     inputGainSlider.setTitle ("Input Gain");
     outputGainSlider.setTitle ("Output Gain");
@@ -362,6 +414,7 @@ TharnMachineAudioProcessorEditor::~TharnMachineAudioProcessorEditor()
     comboBoxAttachments.clear();
     buttonAttachments.clear();
     sliderAttachments.clear();
+    setLookAndFeel (nullptr);
 }
 
 void TharnMachineAudioProcessorEditor::addKnob (const juce::String& paramID, const juce::String& title,
@@ -394,6 +447,7 @@ void TharnMachineAudioProcessorEditor::addKnob (const juce::String& paramID, con
         knob.setTitle (parameter->getName (64));
 
     styleLabel (label);
+    makeTypeable (label, paramID);
     addAndMakeVisible (knob);
     addAndMakeVisible (label);
 
@@ -413,10 +467,35 @@ void TharnMachineAudioProcessorEditor::styleLabel (juce::Label& label)
     label.setInterceptsMouseClicks (false, false);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::textColourId, valueTextColour());
-    label.setFont (juce::Font (13.0f, juce::Font::plain));
+    label.setFont (themeFont (13.0f, false));
     // The gain read-outs are only about 32 pixels wide at 75 %; JUCE's default side borders would leave too
     // little room for "-24.0 dB".
     label.setBorderSize ({});
+}
+
+void TharnMachineAudioProcessorEditor::makeTypeable (juce::Label& label, const juce::String& paramID)
+{
+    auto* parameter = processor.parameters.getParameter (paramID);
+    if (parameter == nullptr)
+        return;
+
+    label.setInterceptsMouseClicks (true, true);
+    label.setEditable (false, true, false);
+    label.setTooltip ("Double-click to type a value");
+    label.onEditorShow = [&label]
+    {
+        if (auto* editor = label.getCurrentTextEditor())
+        {
+            editor->setJustification (juce::Justification::centred);
+            editor->selectAll();
+        }
+    };
+    label.onTextChange = [this, &label, parameter, paramID]
+    {
+        if (const auto value = EditorLayout::typedValue (label.getText()))
+            setParameterPlainValue (processor.parameters, paramID, *value);
+        label.setText (parameter->getCurrentValueAsText(), juce::dontSendNotification);
+    };
 }
 
 bool TharnMachineAudioProcessorEditor::applyThemeParameter()
@@ -471,8 +550,43 @@ void TharnMachineAudioProcessorEditor::applyUiSize()
     lastBaseWidth = themeBounds.getWidth();
     lastUiSize = uiSize;
 
-    const auto size = EditorLayout::editorSize (uiSize, themeBounds);
+    const auto area = screenArea();
+    const auto frame = windowFrame();
+    const auto size = EditorLayout::editorSize (
+        EditorLayout::fittingUiSize (uiSize, themeBounds, frame, area), themeBounds);
+
+    // A standalone window moves before it grows, so no step of the change reaches past the screen.
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent()))
+    {
+        const auto grown =
+            window->getBounds().withSize (size.x + frame.getLeftAndRight(), size.y + frame.getTopAndBottom());
+        window->setTopLeftPosition (EditorLayout::keepOnScreen (grown, area).getPosition());
+    }
     setBounds (getX(), getY(), size.x, size.y);
+}
+
+juce::Rectangle<int> TharnMachineAudioProcessorEditor::screenArea() const
+{
+    const auto* topLevel = getTopLevelComponent();
+    if (topLevel == nullptr || !topLevel->isOnDesktop())
+        return {};
+    if (const auto* display =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect (topLevel->getScreenBounds()))
+        return display->userArea;
+    return {};
+}
+
+juce::BorderSize<int> TharnMachineAudioProcessorEditor::windowFrame() const
+{
+    const auto* topLevel = getTopLevelComponent();
+    if (topLevel == nullptr || topLevel == this)
+        return {};
+
+    // Everything of the top-level window that is not the editor: title bar, borders, notices.
+    const auto outer = topLevel->getScreenBounds();
+    const auto inner = getScreenBounds();
+    return {inner.getY() - outer.getY(), inner.getX() - outer.getX(), outer.getBottom() - inner.getBottom(),
+            outer.getRight() - inner.getRight()};
 }
 
 void TharnMachineAudioProcessorEditor::timerCallback()
@@ -511,17 +625,18 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
         if (auto* parameter = parameters.getParameter (control->paramID))
         {
             const auto text = parameter->getCurrentValueAsText();
-            control->valueLabel->setText (text, juce::dontSendNotification);
+            if (!control->valueLabel->isBeingEdited())
+                control->valueLabel->setText (text, juce::dontSendNotification);
             describe (*control->knob, control->title + " - " + control->subtitle + ": " + text);
         }
     }
 
-    if (parameters.getParameter (ParamID::inputGain) != nullptr)
+    if (parameters.getParameter (ParamID::inputGain) != nullptr && !inputValueLabel.isBeingEdited())
     {
         inputValueLabel.setText (parameterText (ParamID::inputGain), juce::dontSendNotification);
         describe (inputGainSlider, "Input gain: " + inputValueLabel.getText());
     }
-    if (parameters.getParameter (ParamID::outputGain) != nullptr)
+    if (parameters.getParameter (ParamID::outputGain) != nullptr && !outputValueLabel.isBeingEdited())
     {
         outputValueLabel.setText (parameterText (ParamID::outputGain), juce::dontSendNotification);
         describe (outputGainSlider, "Output gain: " + outputValueLabel.getText());
@@ -529,7 +644,7 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
 
     describe (bypassButton, "Bypass: " + parameterText (ParamID::bypass));
     describe (oversampleButton, "Oversample: " + parameterText (ParamID::oversample));
-    describe (uiSizeButton, "UI size: " + parameterText (ParamID::uiSize));
+    describe (uiSizeButton, "UI size: " + EditorLayout::uiSizeText (getWidth()));
     describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
     describe (presetBrowser, "Preset: " + processor.presetManager.displayName());
 
@@ -612,6 +727,16 @@ void TharnMachineAudioProcessorEditor::resized()
     const auto& theme = themeManager.currentTheme();
     const bool light = lightTheme();
 
+    const float textScale = EditorLayout::uiScale (getWidth());
+    lookAndFeel->setTheme (light, textScale);
+    presetBrowser.uiScale = textScale;
+    waveDisplay.uiScale = textScale;
+    const auto valueFont = themeFont (13.0f * textScale, false);
+    for (auto* label : {&inputValueLabel, &outputValueLabel})
+        label->setFont (valueFont);
+    for (auto& control : knobControls)
+        control->valueLabel->setFont (valueFont);
+
     const auto place = [&] (const char* name, std::initializer_list<juce::Component*> controls)
     {
         const auto bounds = scaled (EditorLayout::namedControlBounds (theme, name, light).toFloat());
@@ -675,7 +800,7 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
     if (parameters.getParameter (ParamID::oversample) != nullptr)
         paintValueBox (g, oversampleValueBox.in (light), parameterText (ParamID::oversample));
     if (parameters.getParameter (ParamID::uiSize) != nullptr)
-        paintValueBox (g, uiSizeValueBox.in (light), parameterText (ParamID::uiSize));
+        paintValueBox (g, uiSizeValueBox.in (light), EditorLayout::uiSizeText (getWidth()));
 
     const bool bypassed = parameterValue (ParamID::bypass) > 0.5f;
     g.setColour (
@@ -701,7 +826,9 @@ void TharnMachineAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::R
     g.fillRoundedRectangle (box.toFloat(), 2.0f);
 
     g.setColour (valueTextColour());
-    g.setFont (juce::Font (juce::jlimit (9.0f, 13.0f, 0.58f * (float)box.getHeight()), juce::Font::bold));
+    const float textScale = EditorLayout::uiScale (getWidth());
+    g.setFont (
+        themeFont (juce::jlimit (9.0f * textScale, 13.0f * textScale, 0.58f * (float)box.getHeight()), true));
     g.drawFittedText (text, box.withTrimmedLeft (2).withWidth (std::max (box.getWidth() - 4, 0)),
                       juce::Justification::centred, 1);
 }
@@ -731,7 +858,8 @@ void TharnMachineAudioProcessorEditor::paintFooterCredit (juce::Graphics& g, juc
     }
 
     g.setColour (juce::Colour (light ? 0xd1806b54 : 0xd1a68e6c));
-    g.setFont (juce::Font (juce::jlimit (8.0f, 11.0f, 0.6f * area.getHeight()), juce::Font::bold));
+    const float textScale = EditorLayout::uiScale (getWidth());
+    g.setFont (themeFont (juce::jlimit (8.0f * textScale, 11.0f * textScale, 0.6f * area.getHeight()), true));
     const juce::String creditLine = JucePlugin_Manufacturer " " + middleDot + " " THARN_COPYRIGHT_YEAR " " +
                                     middleDot + " " + Links::websiteHost();
     g.drawFittedText (creditLine,
@@ -777,6 +905,7 @@ juce::String TharnMachineAudioProcessorEditor::tooltipAt (juce::Point<int> posit
 juce::PopupMenu TharnMachineAudioProcessorEditor::createSettingsMenu() const
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (lookAndFeel.get());
     menu.addSectionHeader ("Look");
     menu.addItem (toggleThemeId, "Toggle theme (dark / light)", true, false);
     menu.addSeparator();
@@ -860,7 +989,6 @@ public:
              {juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
               juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId})
             body.setColour (colourId, juce::Colours::transparentBlack);
-        body.setColour (juce::TextEditor::textColourId, findColour (juce::AlertWindow::textColourId));
         body.setFont (font);
         body.setText (tutorial, false);
         const auto border = body.getBorder();
@@ -875,6 +1003,14 @@ public:
 
     ~TutorialWindow() override { removeCustomComponent (0); }
 
+    // The themed look arrives after construction; the text takes its colour from whichever look is set.
+    void lookAndFeelChanged() override
+    {
+        juce::AlertWindow::lookAndFeelChanged();
+        body.setColour (juce::TextEditor::textColourId, findColour (juce::AlertWindow::textColourId));
+        body.applyColourToAllText (findColour (juce::AlertWindow::textColourId));
+    }
+
 private:
     juce::TextEditor body;
 };
@@ -882,39 +1018,47 @@ private:
 
 void TharnMachineAudioProcessorEditor::showQuickTutorial()
 {
-    auto* dialog = new TutorialWindow();
+    auto dialog = std::make_unique<TutorialWindow>();
     dialog->addButton ("Got it", 0, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Open full manual", 1);
 
     // The dialog may outlive the editor, so its callback holds only the link and the way to open it.
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [launch = openLink] (int result)
-                                 {
-                                     if (result == 1)
-                                         launch (Links::productPage());
-                                 }),
-                             true);
+    showThemedDialog (std::move (dialog),
+                      [launch = openLink] (int result)
+                      {
+                          if (result == 1)
+                              launch (Links::productPage());
+                      });
+}
+
+void TharnMachineAudioProcessorEditor::showThemedDialog (std::unique_ptr<juce::AlertWindow> dialog,
+                                                         std::function<void (int)> onResult)
+{
+    dialog->setLookAndFeel (lookAndFeel.get());
+    // The modal manager deletes the dialog before its callback, so the look outlives the window using it.
+    dialog.release()->enterModalState (true,
+                                       juce::ModalCallbackFunction::create (
+                                           [look = lookAndFeel, onResult = std::move (onResult)] (int result)
+                                           { onResult (result); }),
+                                       true);
 }
 
 void TharnMachineAudioProcessorEditor::showAboutDialog()
 {
-    auto* dialog =
-        new juce::AlertWindow (productName, getAboutText(), juce::MessageBoxIconType::NoIcon, nullptr);
+    auto dialog = std::make_unique<juce::AlertWindow> (productName, getAboutText(),
+                                                       juce::MessageBoxIconType::NoIcon, nullptr);
     dialog->addButton ("Visit " + Links::websiteHost(), 1);
     dialog->addButton ("YouTube channel", 2);
     dialog->addButton ("Close", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [launch = openLink] (int result)
-                                 {
-                                     if (result == 1)
-                                         launch (Links::homePage());
-                                     else if (result == 2)
-                                         launch (Links::videoChannel());
-                                 }),
-                             true);
+    showThemedDialog (std::move (dialog),
+                      [launch = openLink] (int result)
+                      {
+                          if (result == 1)
+                              launch (Links::homePage());
+                          else if (result == 2)
+                              launch (Links::videoChannel());
+                      });
 }
 
 void TharnMachineAudioProcessorEditor::switchABSlot()
@@ -933,7 +1077,13 @@ void TharnMachineAudioProcessorEditor::stepOversample()
 void TharnMachineAudioProcessorEditor::stepUiSize()
 {
     const float current = parameterValue (ParamID::uiSize);
-    setUiSize (current < 87.5f ? 100.0f : current < 112.5f ? 125.0f : current < 137.5f ? 150.0f : 75.0f);
+    float next = current < 87.5f ? 100.0f : current < 112.5f ? 125.0f : current < 137.5f ? 150.0f : 75.0f;
+
+    // A size that cannot fit the screen is passed over, so that every press visibly changes the size.
+    const auto themeBounds = themeManager.currentTheme().bounds;
+    if (EditorLayout::fittingUiSize (next, themeBounds, windowFrame(), screenArea()) < next)
+        next = EditorLayout::uiSizes.front();
+    setUiSize (next);
 }
 
 void TharnMachineAudioProcessorEditor::uiSizeBoxChanged()

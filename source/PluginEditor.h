@@ -8,11 +8,14 @@
 #include "ui/LavaRing.h"
 #include "ui/ModeSelector.h"
 #include "ui/PresetBrowser.h"
+#include "ui/ThemeLookAndFeel.h"
 #include "ui/ThemeManager.h"
 #include "ui/WaveDisplay.h"
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tharn
@@ -44,6 +47,29 @@ juce::Point<int> editorSize (float uiSizePercent, juce::Rectangle<int> themeBoun
 
 /** The theme's width over height; a degenerate theme keeps the window usable. */
 double aspectRatio (juce::Rectangle<int> themeBounds);
+
+/** The sizes the UI SIZE control offers, in percent, in the order it steps through them. */
+inline constexpr std::array<float, 4> uiSizes{75.0f, 100.0f, 125.0f, 150.0f};
+
+/** The window's scale for text and drawn details: 1 at the 100 % width of 1120 pixels. */
+float uiScale (int editorWidth);
+
+/** The size read-out for a window width: its scale in whole percent, so a window dragged by its corner
+    reads what it is. */
+juce::String uiSizeText (int editorWidth);
+
+/** The largest of the offered sizes, up to the one asked for, whose window (the editor plus the frame
+    around it) fits the screen area; with no area known the size asked for. Below 75 % nothing is smaller. */
+float fittingUiSize (float requestedPercent, juce::Rectangle<int> themeBounds, juce::BorderSize<int> frame,
+                     juce::Rectangle<int> screenArea);
+
+/** Where a window goes so that it lies inside the screen area: where it is when it already does, else
+    moved by the least distance. A window larger than the area keeps its place. */
+juce::Rectangle<int> keepOnScreen (juce::Rectangle<int> window, juce::Rectangle<int> screenArea);
+
+/** A value typed into a read-out, in the parameter's plain units: the first number of the text, a "k"
+    right after it multiplying by 1000 ("6.5 kHz"). Nothing when the text holds no number. */
+std::optional<float> typedValue (const juce::String& text);
 } // namespace EditorLayout
 
 /** The tutorial's text, 22 lines. */
@@ -102,8 +128,13 @@ public:
     void updateTheme();
     /** Whether the wave display and lava ring animate; kept with the plug-in state. */
     bool visualsEnabled() const;
-    /** Sets the size limits and the window size from "ui_size" and the current theme. */
+    /** Sets the size limits and the window size from "ui_size" and the current theme. A size whose window
+        would not fit the screen is refused in favour of the largest that does; a standalone window is moved
+        first, so that it never reaches past the screen's usable area, not even for a moment. */
     void applyUiSize();
+
+    /** The usable area of the display the window is on; empty when no display is known. */
+    juce::Rectangle<int> screenArea() const;
 
     juce::PopupMenu createSettingsMenu() const;
     void handleSettingsMenuResult (int result);
@@ -123,6 +154,9 @@ public:
 
     TharnMachineAudioProcessor& processor;
     tharn::ThemeManager themeManager;
+    /** Menus, dialogs and text fields in the theme's colours and face. Shared with open dialogs, which may
+        outlive the editor. */
+    std::shared_ptr<tharn::ThemeLookAndFeel> lookAndFeel = std::make_shared<tharn::ThemeLookAndFeel>();
 
     std::vector<std::unique_ptr<KnobControl>> knobControls;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
@@ -162,6 +196,8 @@ private:
     void addKnob (const juce::String& paramID, const juce::String& title, const juce::String& subtitle,
                   bool isMacro, double defaultValue);
     void styleLabel (juce::Label& label);
+    /** Lets a value be typed into a read-out after a double-click on it. */
+    void makeTypeable (juce::Label& label, const juce::String& paramID);
     juce::Colour valueTextColour() const;
     /** The first three steps of a theme update; true when the theme index changed. */
     bool applyThemeParameter();
@@ -176,6 +212,10 @@ private:
     void uiSizeBoxChanged();
 
     void paintValueBox (juce::Graphics& g, juce::Rectangle<float> themeBox, const juce::String& text) const;
+    /** A dialog in the theme's look; its callback keeps the look alive as long as the dialog. */
+    void showThemedDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> onResult);
+    /** The window around the editor: its frame, and whether it is ours to move (a standalone window). */
+    juce::BorderSize<int> windowFrame() const;
     void paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea);
     void setUiSize (float percent);
     float parameterValue (const juce::String& id) const;

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "ui/ThemeLookAndFeel.h"
 #include "ui/ThemeManager.h"
 
 #include <gtest/gtest.h>
@@ -85,9 +86,9 @@ TEST_P (EmbeddedPicture, HasItsListedSizeAndColourType)
 
 INSTANTIATE_TEST_SUITE_P (EveryPicture, EmbeddedPicture, ::testing::ValuesIn (listedPictures()));
 
-TEST (EmbeddedResources, HoldExactlyTheListedPicturesAndTheLayout)
+TEST (EmbeddedResources, HoldExactlyTheListedPicturesTheLayoutAndTheTextFace)
 {
-    std::set<std::string> expected{"layout_json"};
+    std::set<std::string> expected{"layout_json", "LinBiolinum_R_otf", "LinBiolinum_RB_otf"};
     for (const auto& picture : listedPictures())
         expected.insert (picture.resource);
 
@@ -96,6 +97,17 @@ TEST (EmbeddedResources, HoldExactlyTheListedPicturesAndTheLayout)
         embedded.insert (BinaryData::namedResourceList[i]);
 
     EXPECT_EQ (embedded, expected);
+}
+
+TEST (EmbeddedResources, TextFaceLoadsInBothWeights)
+{
+    for (const bool bold : {false, true})
+    {
+        const auto font = tharn::themeFont (14.0f, bold);
+        EXPECT_EQ (font.getTypefaceName(), "Linux Biolinum O") << bold;
+        EXPECT_EQ (font.getTypefacePtr()->getStyle(), bold ? "Bold" : "Regular");
+        EXPECT_GT (font.getStringWidthFloat ("DELETE"), 0.0f);
+    }
 }
 
 TEST (EmbeddedResources, LayoutDescriptionHasBothThemes)

@@ -7,49 +7,75 @@ namespace
 {
 using tharn::ModeSelector;
 
-struct ModeClickCase
+struct SelectorSize
 {
-    int height;
-    int y;
-    int expectedMode;
+    int width, height;
 };
 
-class ModeSelectorClicks : public ::testing::TestWithParam<ModeClickCase>
+/** The selector at each window size in each theme: dark 146 x 134 and light 182 x 164 theme pixels, at
+    75 %, 100 % and 150 %. */
+const auto selectorSizes =
+    ::testing::Values (SelectorSize{102, 94}, SelectorSize{137, 125}, SelectorSize{205, 188},
+                       SelectorSize{100, 90}, SelectorSize{133, 119}, SelectorSize{199, 179});
+
+class ModeSelectorRows : public ::testing::TestWithParam<SelectorSize>
 {
+protected:
+    juce::Rectangle<float> bounds() const
+    {
+        return {0.0f, 0.0f, (float)GetParam().width, (float)GetParam().height};
+    }
 };
 
-TEST_P (ModeSelectorClicks, SelectsTheRowUnderThePointer)
+TEST_P (ModeSelectorRows, AClickAnywhereInARowSelectsThatMode)
 {
     TharnMachineAudioProcessor processor;
     ModeSelector selector (processor.parameters);
-    selector.setSize (146, GetParam().height);
+    selector.setSize (GetParam().width, GetParam().height);
 
-    // Start away from the expected mode so that a click that does nothing is caught.
-    const int other = GetParam().expectedMode == 3 ? 1 : 3;
-    tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::mode, (float)other);
+    // Each click starts three rows away from the one expected, so that a click that does nothing is caught.
+    const auto clickSelects = [&] (juce::Point<float> at, int expected)
+    {
+        tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::mode,
+                                       (float)((expected + 3) % 6));
+        tharn::test::clickAt (selector, at);
+        return juce::roundToInt (tharn::getParameterPlainValue (processor.parameters, tharn::ParamID::mode));
+    };
 
-    tharn::test::clickAt (selector, {40.0f, (float)GetParam().y});
+    for (int row = 0; row < ModeSelector::numModes; ++row)
+    {
+        const auto band = ModeSelector::rowArea (row, bounds());
+        for (const float y : {band.getY() + 0.25f, band.getCentreY(), band.getBottom() - 0.25f})
+            for (const float x : {2.0f, band.getCentreX(), band.getRight() - 2.0f})
+                EXPECT_EQ (clickSelects ({x, y}, row), row) << "row " << row << " at " << x << ", " << y;
+    }
 
-    EXPECT_EQ (juce::roundToInt (tharn::getParameterPlainValue (processor.parameters, tharn::ParamID::mode)),
-               GetParam().expectedMode);
+    // Above the first row and below the last, clicks land on the nearest row.
+    EXPECT_EQ (clickSelects ({20.0f, 1.0f}, 0), 0);
+    EXPECT_EQ (clickSelects ({20.0f, (float)GetParam().height - 1.0f}, 5), 5);
 }
 
-// A 100-pixel selector has six rows of 8 pixels starting at y = 26; clicks outside the rows clamp. Below
-// 2-pixel rows the divisor becomes 1, so every pixel past the top margin is a row of its own.
-INSTANTIATE_TEST_SUITE_P (RowGeometry, ModeSelectorClicks,
-                          ::testing::Values (ModeClickCase{100, 26, 0}, ModeClickCase{100, 33, 0},
-                                             ModeClickCase{100, 34, 1}, ModeClickCase{100, 66, 5},
-                                             ModeClickCase{100, 90, 5}, ModeClickCase{100, 3, 0},
-                                             ModeClickCase{134, 26 + 3 * 13, 3}, ModeClickCase{57, 30, 4},
-                                             ModeClickCase{57, 40, 5}));
-
-/** The centre of the light of a row in a selector of the given height. */
-juce::Point<int> lightCentre (int row, int height)
+TEST_P (ModeSelectorRows, LightsSitInsideTheirRowsAndNeverTouch)
 {
-    const int rowHeight = std::max (height - 52, 0) / ModeSelector::numModes;
-    const int rowTop = 26 + row * rowHeight;
-    return {18, rowTop + rowHeight / 2 - 4 + 4};
+    const float well = ModeSelector::wellDiameter (bounds());
+    ASSERT_GT (well, 4.0f);
+
+    for (int row = 0; row < ModeSelector::numModes; ++row)
+    {
+        const auto band = ModeSelector::rowArea (row, bounds());
+        const auto centre = ModeSelector::lightCentre (row, bounds());
+        const auto light = juce::Rectangle<float> (well, well).withCentre (centre);
+        EXPECT_TRUE (bounds().contains (light)) << "row " << row;
+        EXPECT_GE (light.getY(), band.getY()) << "row " << row;
+        EXPECT_LE (light.getBottom(), band.getBottom()) << "row " << row;
+        if (row > 0)
+        {
+            EXPECT_GE (centre.y - ModeSelector::lightCentre (row - 1, bounds()).y, well) << "row " << row;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, ModeSelectorRows, selectorSizes);
 
 struct ModeLightCase
 {
@@ -80,7 +106,8 @@ TEST_P (ModeSelectorLights, OnlyTheSelectedModeIsLitInTheAccentColour)
 
         for (int row = 0; row < ModeSelector::numModes; ++row)
         {
-            const auto centre = lightCentre (row, selector.getHeight());
+            const auto centre =
+                ModeSelector::lightCentre (row, selector.getLocalBounds().toFloat()).roundToInt();
             const auto pixel = image.getPixelAt (centre.x, centre.y);
             EXPECT_EQ (tharn::test::coloursClose (pixel, juce::Colour (GetParam().accent), 2),
                        row == selected)

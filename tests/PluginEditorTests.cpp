@@ -290,6 +290,102 @@ INSTANTIATE_TEST_SUITE_P (UiSizes, EditorSizes,
                                              SizeCase{1, 100, 1120, 392}, SizeCase{1, 125, 1400, 490},
                                              SizeCase{1, 150, 1680, 588}, SizeCase{1, 200, 1680, 588}));
 
+const auto allSizesInBothThemes =
+    ::testing::Values (SizeCase{0, 75, 840, 334}, SizeCase{0, 100, 1120, 445}, SizeCase{0, 125, 1400, 557},
+                       SizeCase{0, 150, 1680, 668}, SizeCase{1, 75, 840, 294}, SizeCase{1, 100, 1120, 392},
+                       SizeCase{1, 125, 1400, 490}, SizeCase{1, 150, 1680, 588});
+
+/** Rows of a theme's background, in theme pixels, that hold the painted mode names: the runs of lines
+    where the name column (right of the lights) holds pixels far from the panel's own brightness. */
+std::vector<juce::Range<float>> paintedModeNameRows (const tharn::BitmapTheme& theme)
+{
+    const auto panel = tharn::EditorLayout::namedControlBounds (theme, "mode_panel", false).toFloat();
+    const float nameLeft =
+        tharn::ModeSelector::lightCentre (0, panel).x + tharn::ModeSelector::wellDiameter (panel);
+    const auto columns = juce::Range<int> ((int)std::ceil (nameLeft), (int)panel.getRight() - 4);
+    // Below the panel's title.
+    const auto lines =
+        juce::Range<int> ((int)(panel.getY() + 0.17f * panel.getHeight()), (int)panel.getBottom());
+
+    const auto brightness = [&] (int x, int y)
+    { return theme.background.getPixelAt (x, y).getPerceivedBrightness(); };
+    std::vector<float> levels;
+    for (int y = lines.getStart(); y < lines.getEnd(); ++y)
+        for (int x = columns.getStart(); x < columns.getEnd(); ++x)
+            levels.push_back (brightness (x, y));
+    std::nth_element (levels.begin(), levels.begin() + (long)levels.size() / 2, levels.end());
+    const float ground = levels[levels.size() / 2];
+
+    std::vector<juce::Range<float>> rows;
+    bool inRow = false;
+    for (int y = lines.getStart(); y < lines.getEnd(); ++y)
+    {
+        int ink = 0;
+        for (int x = columns.getStart(); x < columns.getEnd(); ++x)
+            if (std::abs (brightness (x, y) - ground) > 0.3f)
+                ++ink;
+        if (ink >= 2 && !inRow)
+            rows.emplace_back ((float)y, (float)y + 1.0f);
+        else if (ink >= 2)
+            rows.back().setEnd ((float)y + 1.0f);
+        inRow = ink >= 2;
+    }
+    return rows;
+}
+
+class ModeLightsAndNames : public EditorFixture, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P (ModeLightsAndNames, LineUpAndAClickOnANameSelectsItsMode)
+{
+    auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
+    ASSERT_EQ (e.getWidth(), GetParam().width);
+
+    const auto& theme = e.themeManager.currentTheme();
+    const auto names = paintedModeNameRows (theme);
+    ASSERT_EQ (names.size(), (size_t)tharn::ModeSelector::numModes);
+
+    auto& selector = e.modeSelector;
+    const float scaleY = (float)e.getHeight() / (float)theme.bounds.getHeight();
+    const auto local = selector.getLocalBounds().toFloat();
+    const float well = tharn::ModeSelector::wellDiameter (local);
+    const float nameX = tharn::ModeSelector::lightCentre (0, local).x + 2.0f * well;
+
+    for (int row = 0; row < tharn::ModeSelector::numModes; ++row)
+    {
+        // The name's lines in the selector's own pixels.
+        const auto name = juce::Range<float> (names[(size_t)row].getStart() * scaleY - (float)selector.getY(),
+                                              names[(size_t)row].getEnd() * scaleY - (float)selector.getY());
+        const auto light = tharn::ModeSelector::lightCentre (row, local);
+        EXPECT_NEAR (light.y, name.getStart() + 0.5f * name.getLength(), 0.25f * well + 1.0f)
+            << "row " << row;
+
+        for (const float y :
+             {name.getStart() + 0.5f, name.getStart() + 0.5f * name.getLength(), name.getEnd() - 0.5f})
+        {
+            setPlain (ParamID::mode, (float)((row + 3) % 6));
+            tharn::test::clickAt (selector, {nameX, y});
+            EXPECT_EQ (juce::roundToInt (plain (ParamID::mode)), row) << "row " << row << " at y " << y;
+        }
+
+        // The lit lamp is painted beside its own name and nowhere else.
+        const auto image = tharn::test::paintToImage (selector);
+        const auto accent = juce::Colour (GetParam().theme == 0 ? 0xffa33122 : 0xff8b6841);
+        for (int other = 0; other < tharn::ModeSelector::numModes; ++other)
+        {
+            const auto otherName = names[(size_t)other];
+            const auto band = juce::Rectangle<int> (
+                0, juce::roundToInt (otherName.getStart() * scaleY) - selector.getY(),
+                juce::roundToInt (nameX), juce::roundToInt (otherName.getLength() * scaleY));
+            EXPECT_EQ (tharn::test::countPixelsNear (image, band, accent, 2) > 0, other == row)
+                << "lit " << row << ", name " << other;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, ModeLightsAndNames, allSizesInBothThemes);
+
 TEST_F (EditorFixture, ThemeAutomationRelaysOutAndResizesWithinOneTick)
 {
     auto& e = openEditor();
@@ -315,6 +411,245 @@ TEST_F (EditorFixture, UiSizeSetByTheHostResizesOnTheNextTick)
     EXPECT_EQ (e.getWidth(), 1680);
     EXPECT_EQ (e.uiSizeBox.getSelectedItemIndex(), 3);
 }
+
+//==============================================================================
+// Keeping the window on the screen
+
+struct FitCase
+{
+    const char* what;
+    float requested;
+    int theme;
+    juce::BorderSize<int> frame;
+    juce::Rectangle<int> screen;
+    float expected;
+};
+
+class FittingUiSize : public ::testing::TestWithParam<FitCase>
+{
+};
+
+TEST_P (FittingUiSize, RefusesSizesWhoseWindowWouldNotFit)
+{
+    const tharn::ThemeManager themes;
+    const auto bounds = GetParam().theme == 0 ? themes.dark.bounds : themes.light.bounds;
+    EXPECT_EQ (tharn::EditorLayout::fittingUiSize (GetParam().requested, bounds, GetParam().frame,
+                                                   GetParam().screen),
+               GetParam().expected)
+        << GetParam().what;
+}
+
+// Dark windows are 840 x 334, 1120 x 445, 1400 x 557 and 1680 x 668; light ones 840 x 294 ... 1680 x 588.
+INSTANTIATE_TEST_SUITE_P (
+    Screens, FittingUiSize,
+    ::testing::Values (
+        FitCase{"full HD takes every size", 150, 0, {30, 0, 0, 0}, {0, 0, 1920, 1050}, 150},
+        FitCase{"1280 x 720 is too narrow for 125 %", 150, 0, {30, 0, 0, 0}, {0, 0, 1280, 720}, 100},
+        FitCase{"the frame counts", 150, 1, {30, 4, 4, 4}, {0, 0, 1686, 1000}, 125},
+        FitCase{"a frame that just fits", 150, 1, {30, 3, 3, 3}, {0, 0, 1686, 1000}, 150},
+        FitCase{"height counts too", 125, 0, {0, 0, 0, 0}, {0, 0, 1600, 500}, 100},
+        FitCase{"nothing is smaller than 75 %", 100, 0, {0, 0, 0, 0}, {0, 0, 640, 480}, 75},
+        FitCase{"a smaller size asked for stays", 75, 0, {0, 0, 0, 0}, {0, 0, 1920, 1080}, 75},
+        FitCase{"no screen known", 150, 0, {0, 0, 0, 0}, {}, 150}));
+
+struct OnScreenCase
+{
+    juce::Rectangle<int> window, expected;
+};
+
+class KeepOnScreen : public ::testing::TestWithParam<OnScreenCase>
+{
+};
+
+TEST_P (KeepOnScreen, MovesAWindowInsideByTheLeastDistance)
+{
+    EXPECT_EQ (tharn::EditorLayout::keepOnScreen (GetParam().window, {0, 27, 1920, 1053}),
+               GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Windows, KeepOnScreen,
+                          ::testing::Values (OnScreenCase{{100, 100, 1120, 475}, {100, 100, 1120, 475}},
+                                             OnScreenCase{{600, 100, 1680, 698}, {240, 100, 1680, 698}},
+                                             OnScreenCase{{100, 500, 1680, 698}, {100, 382, 1680, 698}},
+                                             OnScreenCase{{-50, 0, 840, 364}, {0, 27, 840, 364}},
+                                             OnScreenCase{{600, 500, 2000, 900}, {600, 500, 2000, 900}}));
+
+/** Every place and size a window takes, as it takes them. */
+struct BoundsRecorder : juce::ComponentListener
+{
+    void componentMovedOrResized (juce::Component& component, bool, bool) override
+    {
+        seen.push_back (component.getBounds());
+    }
+    std::vector<juce::Rectangle<int>> seen;
+};
+
+TEST_F (EditorFixture, CyclingSizesInAWindowNeverReachesPastTheScreen)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->userArea;
+    ASSERT_GE (screen.getWidth(), 1700) << "needs a full HD display";
+
+    auto& e = openEditorWith (0, 100.0f);
+    juce::DocumentWindow window ("The Tharn Device", juce::Colours::black, juce::DocumentWindow::closeButton);
+    window.setContentNonOwned (&e, true);
+    // Near the bottom right, where growing in place would run off the screen.
+    window.setTopLeftPosition (screen.getRight() - window.getWidth() - 20,
+                               screen.getBottom() - window.getHeight() - 20);
+    window.setVisible (true);
+
+    BoundsRecorder recorder;
+    window.addComponentListener (&recorder);
+    juce::StringArray readOuts;
+    for (int press = 0; press < 5; ++press) // 125, 150, 75, 100, 125
+    {
+        tharn::test::clickButton (e.uiSizeButton);
+        e.timerCallback();
+        readOuts.add (tharn::EditorLayout::uiSizeText (e.getWidth()));
+    }
+    window.removeComponentListener (&recorder);
+
+    EXPECT_EQ (readOuts.joinIntoString (" "), "125 % 150 % 75 % 100 % 125 %");
+    ASSERT_FALSE (recorder.seen.empty());
+    for (const auto& bounds : recorder.seen)
+        EXPECT_TRUE (screen.contains (bounds)) << bounds.toString() << " on " << screen.toString();
+    window.clearContentComponent();
+}
+
+TEST_F (EditorFixture, SizeReadOutShowsTheSizeAfterACornerDrag)
+{
+    auto& e = openEditorWith (0, 100.0f);
+
+    // What the resize corner does: a new size within the constrainer, "ui_size" untouched.
+    e.setSize (1300, 516);
+    e.timerCallback();
+
+    EXPECT_EQ (plain (ParamID::uiSize), 100.0f);
+    EXPECT_EQ (e.uiSizeButton.getDescription(), "UI size: 116 %");
+    EXPECT_EQ (tharn::EditorLayout::uiSizeText (840), "75 %");
+    EXPECT_EQ (tharn::EditorLayout::uiSizeText (1680), "150 %");
+}
+
+//==============================================================================
+// Text at every size
+
+class EditorText : public EditorFixture, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P (EditorText, ReadOutsScaleWithTheWindow)
+{
+    auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
+    const float scale = (float)GetParam().width / 1120.0f;
+
+    EXPECT_FLOAT_EQ (knobFor (ParamID::memory).valueLabel->getFont().getHeight(), 13.0f * scale);
+    EXPECT_FLOAT_EQ (e.inputValueLabel.getFont().getHeight(), 13.0f * scale);
+    EXPECT_FLOAT_EQ (e.presetBrowser.uiScale, scale);
+    EXPECT_FLOAT_EQ (e.waveDisplay.uiScale, scale);
+}
+
+TEST_P (EditorText, EveryFactoryPresetNameFitsWhole)
+{
+    auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
+
+    for (int index = 0; index <= lastFactoryPreset; ++index)
+    {
+        processor.presetManager.loadFactoryPreset (index);
+        const auto name = e.presetBrowser.currentNameLayout();
+        EXPECT_EQ (name.text, tharn::getFactoryPresets()[(size_t)index].name);
+        // At least 8 pixels, and never more than a fifth below the size of the window's text.
+        EXPECT_GE (name.font.getHeight(), std::max (8.0f, 0.8f * 12.0f * e.presetBrowser.uiScale));
+    }
+}
+
+TEST_P (EditorText, AUserPresetKeepsItsMarkerVisible)
+{
+    auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
+
+    processor.presetManager.loadFactoryPreset (5); // "The Weight of One Note"
+    processor.presetManager.saveCurrentAsUserPreset();
+    ASSERT_EQ (processor.presetManager.currentPresetName, "The Weight of One Note User");
+    EXPECT_TRUE (e.presetBrowser.currentNameLayout().text.endsWith ("User"));
+
+    // A name too long for any size is shortened in its middle.
+    processor.presetManager.currentPresetName = "A Long Evening Spent Remembering Every Wrong Note User";
+    const auto shortened = e.presetBrowser.currentNameLayout();
+    EXPECT_TRUE (shortened.text.startsWith ("A Long"));
+    EXPECT_TRUE (shortened.text.endsWith ("Note User"));
+    EXPECT_TRUE (shortened.text.contains (juce::String::charToString ((juce::juce_wchar)0x2026)));
+    EXPECT_LE (shortened.font.getStringWidthFloat (shortened.text), e.presetBrowser.nameBox().getWidth());
+}
+
+INSTANTIATE_TEST_SUITE_P (WindowSizes, EditorText, allSizesInBothThemes);
+
+//==============================================================================
+// Typing a value into a read-out
+
+struct TypedCase
+{
+    const char* text;
+    std::optional<float> expected;
+};
+
+class TypedValues : public ::testing::TestWithParam<TypedCase>
+{
+};
+
+TEST_P (TypedValues, ReadTheFirstNumberAndAThousandsPrefix)
+{
+    EXPECT_EQ (tharn::EditorLayout::typedValue (GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, TypedValues,
+                          ::testing::Values (TypedCase{"1200", 1200.0f}, TypedCase{" 260 ms", 260.0f},
+                                             TypedCase{"6.5 kHz", 6500.0f}, TypedCase{"6,5k", 6500.0f},
+                                             TypedCase{"-3.5 dB", -3.5f}, TypedCase{"42 %", 42.0f},
+                                             TypedCase{"", std::nullopt}, TypedCase{"loud", std::nullopt},
+                                             TypedCase{"-", std::nullopt}));
+
+struct TypingCase
+{
+    juce::String paramID;
+    const char* typed;
+    std::optional<float> expected; // nothing: unchanged
+};
+
+class TypingIntoAReadOut : public EditorFixture, public ::testing::WithParamInterface<TypingCase>
+{
+};
+
+TEST_P (TypingIntoAReadOut, SetsTheParameterAfterADoubleClick)
+{
+    auto& e = openEditor();
+    e.timerCallback();
+    auto& label = GetParam().paramID == ParamID::outputGain ? e.outputValueLabel
+                                                            : *knobFor (GetParam().paramID).valueLabel;
+
+    const float before = plain (GetParam().paramID);
+    const auto centre = label.getLocalBounds().getCentre().toFloat();
+    static_cast<juce::Component&> (label).mouseDoubleClick (tharn::test::mouseEventAt (label, centre));
+    ASSERT_TRUE (label.isBeingEdited());
+
+    // The tick leaves a read-out alone while it is typed into.
+    label.getCurrentTextEditor()->setText (GetParam().typed, false);
+    e.timerCallback();
+    EXPECT_EQ (label.getCurrentTextEditor()->getText(), GetParam().typed);
+
+    label.hideEditor (false);
+    EXPECT_NEAR (plain (GetParam().paramID), GetParam().expected.value_or (before), 1e-3f)
+        << GetParam().typed;
+    EXPECT_EQ (label.getText(),
+               processor.parameters.getParameter (GetParam().paramID)->getCurrentValueAsText());
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, TypingIntoAReadOut,
+                          ::testing::Values (TypingCase{ParamID::memory, "1200", 1200.0f},
+                                             TypingCase{ParamID::shame, "6.5 kHz", 6500.0f},
+                                             TypingCase{ParamID::mix, "150",
+                                                        100.0f}, // beyond the range: its end
+                                             TypingCase{ParamID::mix, "plenty", std::nullopt},
+                                             TypingCase{ParamID::outputGain, "-6", -6.0f}));
 
 //==============================================================================
 // Keys and clicks
@@ -392,14 +727,14 @@ TEST_P (EditorSaveArea, AsksForANameOnlyInsideTheAreaWithItsRightEdgeOutside)
     EXPECT_EQ (processor.presetManager.isFactoryPreset, !GetParam().saves);
 }
 
-// Dark (262, 24, 36, 42) becomes (245, 22, 34, 39) at 1120 x 445; light (340, 22, 44, 48) becomes
-// (248, 16, 32, 35) at 1120 x 392.
+// Dark (290, 24, 36, 42) becomes (272, 22, 34, 39) at 1120 x 445; light (360, 22, 44, 48) becomes
+// (262 or 263, 16, 32, 35) at 1120 x 392, its left edge falling on a half.
 INSTANTIATE_TEST_SUITE_P (Edges, EditorSaveArea,
-                          ::testing::Values (SaveAreaCase{0, 245, 22, true}, SaveAreaCase{0, 278, 60, true},
-                                             SaveAreaCase{0, 279, 40, false}, SaveAreaCase{0, 260, 61, false},
-                                             SaveAreaCase{0, 244, 40, false}, SaveAreaCase{1, 248, 16, true},
-                                             SaveAreaCase{1, 279, 50, true},
-                                             SaveAreaCase{1, 280, 30, false}));
+                          ::testing::Values (SaveAreaCase{0, 272, 22, true}, SaveAreaCase{0, 305, 60, true},
+                                             SaveAreaCase{0, 306, 40, false}, SaveAreaCase{0, 290, 61, false},
+                                             SaveAreaCase{0, 271, 40, false}, SaveAreaCase{1, 264, 16, true},
+                                             SaveAreaCase{1, 293, 50, true},
+                                             SaveAreaCase{1, 296, 30, false}));
 
 TEST_F (EditorFixture, DeleteAreaRemovesTheCurrentUserPresetAfterAskingAndKeepsTheValues)
 {
@@ -410,8 +745,8 @@ TEST_F (EditorFixture, DeleteAreaRemovesTheCurrentUserPresetAfterAskingAndKeepsT
     ASSERT_TRUE (saved.existsAsFile());
     setPlain (ParamID::memory, 1500.0f);
 
-    // Dark (306, 24, 42, 42) at 1120 x 445.
-    tharn::test::clickAt (e, {300.0f, 40.0f});
+    // Dark (334, 24, 42, 42) at 1120 x 445 is (313, 22, 39, 39).
+    tharn::test::clickAt (e, {330.0f, 40.0f});
 
     auto* question = openDialog();
     ASSERT_NE (question, nullptr);
@@ -430,7 +765,7 @@ TEST_F (EditorFixture, DeleteAreaExplainsThatFactoryPresetsStay)
 {
     auto& e = openEditor();
 
-    tharn::test::clickAt (e, {300.0f, 40.0f});
+    tharn::test::clickAt (e, {330.0f, 40.0f});
 
     auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
@@ -579,6 +914,82 @@ TEST_F (EditorFixture, SettingsButtonOpensTheMenu)
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
 }
+
+//==============================================================================
+// Menus and dialogs in the theme's look
+
+/** The top-level windows that opened since a list of them was taken. */
+std::vector<juce::Component*> windowsOpenedSince (const std::vector<juce::Component*>& before)
+{
+    std::vector<juce::Component*> opened;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (std::find (before.begin(), before.end(), desktop.getComponent (i)) == before.end())
+            opened.push_back (desktop.getComponent (i));
+    return opened;
+}
+
+std::vector<juce::Component*> openWindows()
+{
+    return windowsOpenedSince ({});
+}
+
+class ThemedLook : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+protected:
+    /** The look's background for its theme: light in the light theme, dark in the dark one. */
+    static void expectThemeColours (juce::Component& component, int backgroundId)
+    {
+        const float brightness = component.findColour (backgroundId).getPerceivedBrightness();
+        if (GetParam() == 1)
+            EXPECT_GT (brightness, 0.85f);
+        else
+            EXPECT_LT (brightness, 0.15f);
+    }
+};
+
+TEST_P (ThemedLook, MenusTakeTheThemesColoursAndFace)
+{
+    auto& e = openEditorWith (GetParam(), 100.0f);
+
+    const std::function<void()> openers[] = {[&] { tharn::test::clickButton (e.settingsButton); },
+                                             [&] { e.presetBrowser.showPresetMenu(); }};
+    for (const auto& open : openers)
+    {
+        const auto before = openWindows();
+        open();
+        const auto opened = windowsOpenedSince (before);
+        ASSERT_EQ (opened.size(), 1u);
+        EXPECT_EQ (&opened.front()->getLookAndFeel(), e.lookAndFeel.get());
+        expectThemeColours (*opened.front(), juce::PopupMenu::backgroundColourId);
+        EXPECT_EQ (e.lookAndFeel->getPopupMenuFont().getTypefaceName(),
+                   tharn::themeFont (12.0f, false).getTypefaceName());
+        juce::PopupMenu::dismissAllActiveMenus();
+        tharn::test::deliverPendingMessages();
+    }
+}
+
+TEST_P (ThemedLook, DialogsTakeTheThemesLookAndMayOutliveTheEditor)
+{
+    auto& e = openEditorWith (GetParam(), 150.0f);
+
+    e.showAboutDialog();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), e.lookAndFeel.get());
+    expectThemeColours (*dialog, juce::AlertWindow::backgroundColourId);
+    // Text sized with the window: 150 % here.
+    EXPECT_FLOAT_EQ (dialog->getLookAndFeel().getAlertWindowMessageFont().getHeight(), 1.5f * 15.0f);
+
+    // The editor goes while the dialog stays open; the dialog keeps its look until it closes.
+    editor.reset();
+    EXPECT_EQ (openDialog(), dialog);
+    dialog->repaint();
+    pressDialogButton (*dialog, "Close");
+    EXPECT_EQ (openDialog(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, ThemedLook, ::testing::Values (0, 1));
 
 //==============================================================================
 // Settings menu and dialogs

@@ -69,11 +69,12 @@ TEST_P (PresetBrowserArrows, StepThroughFactoryPresetsAndWrap)
                tharn::getFactoryPresets()[(size_t)GetParam().expectedIndex].name);
 }
 
-// The previous arrow reaches x = 39; the next arrow starts past W - 40 = 170.
+// At 100 % the previous arrow reaches x = 34 (a 30-pixel box with 2-pixel margins); the next arrow starts
+// past W - 34 = 176.
 INSTANTIATE_TEST_SUITE_P (ArrowAreas, PresetBrowserArrows,
                           ::testing::Values (ArrowCase{0, 5.0f, lastFactoryPreset},
-                                             ArrowCase{0, 39.0f, lastFactoryPreset}, ArrowCase{3, 10.0f, 2},
-                                             ArrowCase{3, 171.0f, 4}, ArrowCase{lastFactoryPreset, 171.0f, 0},
+                                             ArrowCase{0, 34.0f, lastFactoryPreset}, ArrowCase{3, 10.0f, 2},
+                                             ArrowCase{3, 177.0f, 4}, ArrowCase{lastFactoryPreset, 177.0f, 0},
                                              ArrowCase{lastFactoryPreset, 205.0f, 0}));
 
 TEST_F (PresetBrowserFixture, PreviousArrowFromAUserPresetStepsBackFromTheFactoryPresetLoadedLast)
@@ -462,11 +463,11 @@ TEST_P (PresetBrowserPainting, DrawsBoxesAndThePresetNameInTheThemeColours)
     EXPECT_TRUE (tharn::test::coloursClose (image.getPixelAt (205, 8), box, 2));
     EXPECT_TRUE (tharn::test::coloursClose (image.getPixelAt (50, 8), box, 2));
     // Between the boxes nothing is drawn.
-    EXPECT_EQ (image.getPixelAt (41, 16).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (34, 16).getAlpha(), 0);
 
-    const juce::Rectangle<int> nameArea (48, 4, 114, 25);
+    const juce::Rectangle<int> nameArea (40, 4, 130, 25);
     EXPECT_GT (tharn::test::countPixelsNear (image, nameArea, text, 40), 10) << "the preset name is drawn";
-    EXPECT_GT (tharn::test::countPixelsNear (image, {2, 4, 36, 25}, text, 40), 5) << "a chevron is drawn";
+    EXPECT_GT (tharn::test::countPixelsNear (image, {2, 4, 30, 25}, text, 40), 5) << "a chevron is drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P (Themes, PresetBrowserPainting,

@@ -6,14 +6,15 @@ namespace tharn
 {
 namespace
 {
-// The rows share the space left by the 26-pixel margins above and below the lights.
-constexpr int rowsTop = 26;
-constexpr int verticalMargins = 52;
-
-int rowHeightFor (int height)
-{
-    return std::max (height - verticalMargins, 0) / ModeSelector::numModes;
-}
+// Fractions of the selector's height and width. The title takes the band above the first row; the rows
+// fill the middle 58 %; the light sits an eighth of the width in, the names to its right.
+constexpr float rowsTopFraction = 0.21f;
+constexpr float rowPitchFraction = 0.096f;
+constexpr float lightXFraction = 0.125f;
+// The well fills most of a row's pitch, the lamp most of the well, so neighbouring lights never touch.
+constexpr float wellFractionOfPitch = 0.8f;
+constexpr float lampFractionOfWell = 0.8f;
+constexpr float dullCentreFractionOfWell = 0.4f;
 } // namespace
 
 ModeSelector::ModeSelector (juce::AudioProcessorValueTreeState& parametersToControl)
@@ -23,16 +24,35 @@ ModeSelector::ModeSelector (juce::AudioProcessorValueTreeState& parametersToCont
 
 ModeSelector::~ModeSelector() = default;
 
-int ModeSelector::rowAt (int y, int height)
+juce::Rectangle<float> ModeSelector::rowArea (int row, juce::Rectangle<float> selector)
 {
-    const int rowHeight = rowHeightFor (height);
-    const int divisor = rowHeight >= 2 ? rowHeight : 1;
-    return juce::jlimit (0, numModes - 1, (y - rowsTop) / divisor);
+    const float pitch = rowPitchFraction * selector.getHeight();
+    return {selector.getX(), selector.getY() + rowsTopFraction * selector.getHeight() + (float)row * pitch,
+            selector.getWidth(), pitch};
+}
+
+juce::Point<float> ModeSelector::lightCentre (int row, juce::Rectangle<float> selector)
+{
+    return {selector.getX() + lightXFraction * selector.getWidth(), rowArea (row, selector).getCentreY()};
+}
+
+float ModeSelector::wellDiameter (juce::Rectangle<float> selector)
+{
+    return wellFractionOfPitch * rowPitchFraction * selector.getHeight();
+}
+
+int ModeSelector::rowAt (float y, float height)
+{
+    const float pitch = rowPitchFraction * height;
+    if (pitch <= 0.0f)
+        return 0;
+    const auto row = (int)std::floor ((y - rowsTopFraction * height) / pitch);
+    return juce::jlimit (0, numModes - 1, row);
 }
 
 void ModeSelector::mouseDown (const juce::MouseEvent& event)
 {
-    setParameterPlainValue (*parameters, ParamID::mode, (float)rowAt (event.y, getHeight()));
+    setParameterPlainValue (*parameters, ParamID::mode, (float)rowAt (event.position.y, (float)getHeight()));
     repaint();
 }
 
@@ -49,29 +69,28 @@ void ModeSelector::paint (juce::Graphics& g)
 
     const int selected = juce::roundToInt (getParameterPlainValue (*parameters, ParamID::mode));
 
-    const int rowHeight = rowHeightFor (getHeight());
-    int remaining = std::max (getHeight() - verticalMargins, 0);
-    int y = rowsTop;
+    const auto bounds = getLocalBounds().toFloat();
+    const float wellSize = wellDiameter (bounds);
+    const float lampSize = lampFractionOfWell * wellSize;
+    const float dullSize = dullCentreFractionOfWell * wellSize;
 
     for (int row = 0; row < numModes; ++row)
     {
-        const int step = std::min (rowHeight, remaining);
-        const auto lightY = (float)(y + step / 2 - 4);
+        const auto centre = lightCentre (row, bounds);
+        const auto circle = [centre] (float diameter)
+        { return juce::Rectangle<float> (diameter, diameter).withCentre (centre); };
 
         g.setColour (well);
-        g.fillEllipse (13.0f, lightY - 1.0f, 10.0f, 10.0f);
+        g.fillEllipse (circle (wellSize));
 
         g.setColour (row == selected ? accent : dim.withAlpha ((juce::uint8)0xa6));
-        g.fillEllipse (14.0f, lightY, 8.0f, 8.0f);
+        g.fillEllipse (circle (lampSize));
 
         if (row != selected)
         {
             g.setColour (dullCentre);
-            g.fillEllipse (16.0f, lightY + 2.0f, 4.0f, 4.0f);
+            g.fillEllipse (circle (dullSize));
         }
-
-        y += step;
-        remaining -= step;
     }
 }
 } // namespace tharn

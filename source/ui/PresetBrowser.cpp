@@ -1,21 +1,29 @@
 #include "ui/PresetBrowser.h"
 
 #include "presets/FactoryPresets.h"
+#include "ui/ThemeLookAndFeel.h"
 
 namespace tharn
 {
 namespace
 {
-constexpr float arrowBoxWidth = 36.0f;
 const juce::String productName{JucePlugin_Name};
 const juce::String nameField{"name"};
+// At 100 %; everything is multiplied by the window's scale.
+constexpr float arrowBoxWidth = 30.0f;
+constexpr float edgeMargin = 2.0f;
+constexpr float boxGap = 4.0f;
+constexpr float textInset = 4.0f;
+constexpr float nameFontHeight = 12.0f;
+// A name may shrink to this share of the font before it is shortened.
+constexpr float smallestNameScale = 0.8f;
 constexpr float boxCorner = 3.0f;
 
 // Opens to the left when pointsLeft, so the arrow boxes read as previous and next.
-void drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft)
+void drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft, float uiScale)
 {
     const auto centre = box.getCentre();
-    const float halfHeight = std::min (box.getHeight(), 14.0f) * 0.5f;
+    const float halfHeight = std::min (box.getHeight(), 14.0f * uiScale) * 0.5f;
     const float halfWidth = 0.62f * halfHeight;
     const float tipOffset = pointsLeft ? -halfWidth : halfWidth;
 
@@ -23,8 +31,8 @@ void drawChevron (juce::Graphics& g, juce::Rectangle<float> box, bool pointsLeft
     chevron.startNewSubPath (centre.x - tipOffset, centre.y - halfHeight);
     chevron.lineTo (centre.x + tipOffset, centre.y);
     chevron.lineTo (centre.x - tipOffset, centre.y + halfHeight);
-    g.strokePath (chevron,
-                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f * uiScale, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
 }
 } // namespace
 
@@ -65,7 +73,9 @@ juce::PopupMenu PresetBrowser::createPresetMenu() const
     if (userFiles.isEmpty())
         userMenu.addItem (noUserPresetsId, "No user presets", false, false);
 
+    // In the editor's look (its theme's colours and face); submenus follow their parent.
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
     menu.addSubMenu ("Factory", factoryMenu);
     menu.addSubMenu ("User", userMenu);
     menu.addSeparator();
@@ -93,10 +103,13 @@ void PresetBrowser::handlePresetMenuResult (int result)
 
 void PresetBrowser::showDialog (juce::AlertWindow* dialog, std::function<void (PresetBrowser&, int)> onResult)
 {
+    if (dialogLook != nullptr)
+        dialog->setLookAndFeel (dialogLook.get());
+    // The modal manager deletes the dialog before its callback, so the look outlives the window using it.
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
                                  [safeThis = juce::Component::SafePointer<PresetBrowser> (this),
-                                  onResult = std::move (onResult)] (int result)
+                                  look = dialogLook, onResult = std::move (onResult)] (int result)
                                  {
                                      if (safeThis != nullptr)
                                          onResult (*safeThis, result);
@@ -135,6 +148,14 @@ void PresetBrowser::askToSaveUserPreset()
                 });
 }
 
+void PresetBrowser::showNotice (juce::MessageBoxIconType icon, const juce::String& message)
+{
+    auto* dialog = new juce::AlertWindow (productName, message, icon, nullptr);
+    dialog->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    showDialog (dialog, [] (PresetBrowser&, int) {});
+}
+
 void PresetBrowser::saveUserPresetAs (const juce::String& name, bool replaceConfirmed)
 {
     using SaveResult = PresetManager::SaveResult;
@@ -149,9 +170,8 @@ void PresetBrowser::saveUserPresetAs (const juce::String& name, bool replaceConf
     }
     else if (result == SaveResult::failed)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, productName,
-                                                "The user preset \"" + name.trim() +
-                                                    "\" could not be saved.");
+        showNotice (juce::MessageBoxIconType::WarningIcon,
+                    "The user preset \"" + name.trim() + "\" could not be saved.");
     }
     repaint();
 }
@@ -161,10 +181,9 @@ void PresetBrowser::askToDeleteUserPreset()
     const auto& manager = processor.presetManager;
     if (!manager.isUserPresetCurrent())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, productName,
-                                                manager.isFactoryPreset
-                                                    ? "Factory presets cannot be deleted."
-                                                    : "The present settings are not saved as a user preset.");
+        showNotice (juce::MessageBoxIconType::InfoIcon,
+                    manager.isFactoryPreset ? "Factory presets cannot be deleted."
+                                            : "The present settings are not saved as a user preset.");
         return;
     }
 
@@ -184,8 +203,7 @@ void PresetBrowser::deleteUserPreset (const juce::File& confirmedFile)
         return;
 
     if (!manager.deleteCurrentUserPreset())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, productName,
-                                                "The user preset file could not be deleted.");
+        showNotice (juce::MessageBoxIconType::WarningIcon, "The user preset file could not be deleted.");
     repaint();
 }
 
@@ -217,11 +235,58 @@ void PresetBrowser::loadPreviousFactoryPreset()
     manager.loadFactoryPreset (current < 1 ? (int)getFactoryPresets().size() - 1 : current - 1);
 }
 
+PresetBrowser::NameLayout PresetBrowser::layoutName (const juce::String& name, float width, float uiScale)
+{
+    const float nominal = nameFontHeight * uiScale;
+    auto font = themeFont (nominal, true);
+    const float fullWidth = font.getStringWidthFloat (name);
+    if (fullWidth <= width)
+        return {font, name};
+
+    font = font.withHeight (std::max (nominal * width / fullWidth, smallestNameScale * nominal));
+    if (font.getStringWidthFloat (name) <= width)
+        return {font, name};
+
+    // Drop characters from the middle until the rest, joined by an ellipsis, fits.
+    const juce::String ellipsis = juce::String::charToString ((juce::juce_wchar)0x2026);
+    auto head = name.substring (0, (name.length() + 1) / 2);
+    auto tail = name.substring ((name.length() + 1) / 2);
+    while (head.isNotEmpty() || tail.isNotEmpty())
+    {
+        if (head.length() >= tail.length())
+            head = head.dropLastCharacters (1);
+        else
+            tail = tail.substring (1);
+        const auto shortened = head.trimEnd() + ellipsis + tail.trimStart();
+        if (font.getStringWidthFloat (shortened) <= width)
+            return {font, shortened};
+    }
+    return {font, ellipsis};
+}
+
+juce::Rectangle<float> PresetBrowser::nameBox() const
+{
+    const float sideWidth = (edgeMargin + arrowBoxWidth + boxGap) * uiScale;
+    return {sideWidth, edgeMargin * 2.0f * uiScale, std::max ((float)getWidth() - 2.0f * sideWidth, 0.0f),
+            std::max ((float)getHeight() - edgeMargin * 4.0f * uiScale, 0.0f)};
+}
+
+PresetBrowser::NameLayout PresetBrowser::currentNameLayout() const
+{
+    return layoutName (processor.presetManager.displayName(), nameTextArea().getWidth(), uiScale);
+}
+
+juce::Rectangle<float> PresetBrowser::nameTextArea() const
+{
+    return nameBox().reduced (textInset * uiScale, 0.0f);
+}
+
 void PresetBrowser::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.x <= 39)
+    const float arrowEdge = (edgeMargin + arrowBoxWidth + edgeMargin) * uiScale;
+    if (event.position.x <= arrowEdge)
         loadPreviousFactoryPreset();
-    else if (event.x > getWidth() - 40)
+    else if (event.position.x > (float)getWidth() - arrowEdge)
         loadNextFactoryPreset();
     else
         showPresetMenu();
@@ -237,31 +302,29 @@ void PresetBrowser::paint (juce::Graphics& g)
                                                       : juce::Colours::white;
     const auto boxColour = juce::Colour (dark ? 0xf50d0a08 : 0xf5eee6da);
 
-    const auto width = (float)getWidth();
-    const float boxHeight = std::max ((float)getHeight() - 8.0f, 0.0f);
-    const float nameWidth = std::max (std::max (std::max (width - 42.0f, 0.0f) - 42.0f, 0.0f) - 4.0f, 0.0f);
-
+    const auto box = nameBox();
     g.setColour (boxColour);
-    g.fillRoundedRectangle (44.0f, 4.0f, nameWidth, boxHeight, boxCorner);
+    g.fillRoundedRectangle (box, boxCorner);
 
-    g.setColour (textColour);
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
     shownName = processor.presetManager.displayName();
-    g.drawFittedText (
-        shownName,
-        {48, 4, std::max (juce::roundToInt (nameWidth) - 8, 0), std::max (juce::roundToInt (boxHeight), 0)},
-        juce::Justification::centred, 1);
+    const auto name = currentNameLayout();
+    g.setColour (textColour);
+    g.setFont (name.font);
+    g.drawText (name.text, nameTextArea(), juce::Justification::centred, false);
 
-    const juce::Rectangle<float> previousBox (2.0f, 4.0f, arrowBoxWidth, boxHeight);
-    const juce::Rectangle<float> nextBox (width - 38.0f, 4.0f, arrowBoxWidth, boxHeight);
+    const float arrowWidth = arrowBoxWidth * uiScale;
+    const float margin = edgeMargin * uiScale;
+    const juce::Rectangle<float> previousBox (margin, box.getY(), arrowWidth, box.getHeight());
+    const juce::Rectangle<float> nextBox ((float)getWidth() - margin - arrowWidth, box.getY(), arrowWidth,
+                                          box.getHeight());
 
     g.setColour (boxColour);
     g.fillRoundedRectangle (previousBox, boxCorner);
     g.fillRoundedRectangle (nextBox, boxCorner);
 
     g.setColour (textColour.withAlpha ((juce::uint8)0xeb));
-    drawChevron (g, previousBox, true);
-    drawChevron (g, nextBox, false);
+    drawChevron (g, previousBox, true, uiScale);
+    drawChevron (g, nextBox, false, uiScale);
 }
 
 void PresetBrowser::resized() {}

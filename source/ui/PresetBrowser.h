@@ -59,17 +59,38 @@ public:
     void loadNextFactoryPreset();
     void loadPreviousFactoryPreset();
 
+    /** The preset name as drawn into a box of the given width: the font, made smaller when the name needs
+        it, and the text, shortened in its middle only when even the smallest font is too wide, so that the
+        end of the name (a user preset's "User", a marker) always shows. */
+    struct NameLayout
+    {
+        juce::Font font;
+        juce::String text;
+    };
+    static NameLayout layoutName (const juce::String& name, float width, float uiScale);
+
+    /** The box of the name, between the two arrow boxes, and the current preset's name as drawn in it. */
+    juce::Rectangle<float> nameBox() const;
+    NameLayout currentNameLayout() const;
+
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
     TharnMachineAudioProcessor& processor;
     ThemeManager* themeManager = nullptr;
+    /** The window's scale, 1 at 100 %: arrows, margins and text grow with it. */
+    float uiScale = 1.0f;
+    /** The look the browser's dialogs take; shared, so a dialog left open outlives the editor safely. */
+    std::shared_ptr<juce::LookAndFeel> dialogLook;
 
 private:
+    juce::Rectangle<float> nameTextArea() const;
     void loadUserPresetAt (int index);
     /** Shows a dialog asynchronously; its answer reaches the browser only while the browser exists. */
     void showDialog (juce::AlertWindow* dialog, std::function<void (PresetBrowser&, int)> onResult);
+    /** A message with an "OK" button. */
+    void showNotice (juce::MessageBoxIconType icon, const juce::String& message);
     /** A question with the action's button and "Cancel" (also the escape key, so the safe answer). */
     void askToConfirm (const juce::String& title, const juce::String& question, const juce::String& action,
                        std::function<void (PresetBrowser&)> onConfirm);

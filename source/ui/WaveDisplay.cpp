@@ -1,4 +1,5 @@
 #include "WaveDisplay.h"
+#include "ThemeLookAndFeel.h"
 
 namespace tharn
 {
@@ -204,9 +205,9 @@ void WaveDisplay::paint (juce::Graphics& g)
     const float H = static_cast<float> (getHeight());
 
     g.fillAll (colours.background);
-    g.setFont (juce::Font (10.5f, juce::Font::bold));
+    g.setFont (themeFont (11.5f * uiScale, true));
 
-    const float hh = std::min (H, 28.0f);
+    const float hh = std::min (H, 28.0f * uiScale);
     const float tw = W / 3.0f;
     const float u = std::min (hh, 2.0f);
     static const char* const labels[] = {"WAVE", "SPECTRUM", "MEMORY"};

@@ -34,7 +34,8 @@ public:
     const std::array<float, spectrumSize>& getSpectrum() const noexcept { return spectrum; }
 
     ThemeManager* themeManager = nullptr;
-    int mode = 0; // 0 WAVE, 1 SPECTRUM, 2 MEMORY
+    int mode = 0;         // 0 WAVE, 1 SPECTRUM, 2 MEMORY
+    float uiScale = 1.0f; // the window's scale, 1 at 100 %: the tab strip and its labels grow with it
     float level = 0.0f;
     float tharnAmount = 0.0f;
     float collapseAmount = 0.0f;

@@ -165,8 +165,8 @@ Theme Theme::make (ThemeKind kind, const juce::var& layout, const Typefaces& typ
     // The editor's own paint and click areas.
     if (dark)
     {
-        geometry.saveArea = {262, 24, 36, 42};
-        geometry.deleteArea = {306, 24, 42, 42};
+        geometry.saveArea = {290, 24, 36, 42};
+        geometry.deleteArea = {334, 24, 42, 42};
         geometry.oversampleValue = {116, 456, 36, 15};
         geometry.uiSizeValue = {1076, 31, 48, 18};
         geometry.bypassDot = {1158, 461, 9, 9};
@@ -184,8 +184,8 @@ Theme Theme::make (ThemeKind kind, const juce::var& layout, const Typefaces& typ
     }
     else
     {
-        geometry.saveArea = {340, 22, 44, 48};
-        geometry.deleteArea = {392, 22, 46, 48};
+        geometry.saveArea = {360, 22, 44, 48};
+        geometry.deleteArea = {412, 22, 46, 48};
         geometry.oversampleValue = {145, 505, 66, 25};
         geometry.uiSizeValue = {1334, 24, 98, 34};
         geometry.bypassDot = {1495, 520, 11, 11};

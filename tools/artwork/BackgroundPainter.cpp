@@ -2,6 +2,7 @@
 
 #include "PanelDrawing.h"
 #include "Surface.h"
+#include "ui/ModeSelector.h"
 
 #include <array>
 #include <cmath>
@@ -302,23 +303,17 @@ void paintHeader (juce::Graphics& g, const Theme& theme)
     {
         const auto plate = area.reduced (1.0f);
         drawPlate (g, theme, plate, 3.0f);
-        const auto iconSide = std::round (plate.getWidth() * (dark ? 0.5f : 0.48f));
-        const auto iconBox = juce::Rectangle<float> (iconSide, iconSide)
-                                 .withCentre ({plate.getCentreX(), plate.getY() + plate.getHeight() * 0.4f});
+        const auto iconSide = std::round (plate.getWidth() * 0.56f);
+        const auto iconBox = juce::Rectangle<float> (iconSide, iconSide).withCentre (plate.getCentre());
         if (isSave)
             paintSaveIcon (g, iconBox, palette.ink.withAlpha (0.9f));
         else
             paintDeleteIcon (g, iconBox, palette.ink.withAlpha (0.9f));
-        // The caption shrinks, if it must, to stay inside its plate.
-        auto iconCaptionFont = makeFont (type.captionBold, theme.smallCaptionSize, 0.08f);
-        const auto room = plate.getWidth() - 6.0f;
-        if (letteringWidth (iconCaptionFont, caption) > room)
-            iconCaptionFont =
-                makeFont (type.captionBold,
-                          theme.smallCaptionSize * room / letteringWidth (iconCaptionFont, caption), 0.08f);
+        // Below the plate, in the full caption size, so that it stays readable in the smallest window.
+        const auto iconCaptionFont = makeFont (type.captionBold, theme.captionSize, 0.04f);
         drawLettering (g, theme, caption, iconCaptionFont,
-                       {plate.getCentreX(), plate.getBottom() - plate.getHeight() * 0.17f}, Align::centre,
-                       palette.inkDim);
+                       {plate.getCentreX(), plate.getBottom() + 3.0f + 0.5f * theme.captionSize},
+                       Align::centre, palette.inkDim);
     }
 
     // A / B with the socket of its slot-B light.
@@ -379,38 +374,20 @@ void paintFooter (juce::Graphics& g, const Theme& theme)
     drawSocket (g, theme, dot.getCentre(), dot.getWidth() * 0.5f + 0.8f);
 }
 
-/** Where the mode selector's six lights sit, in theme pixels. The selector lays its lights out in window
-    pixels (a 26 pixel top margin, a sixth of the rest per row, lights 18 pixels in), so they meet fixed
-   places on the background at one window size only. The names follow the default size, 1120 pixels wide, from
-    which the top and bottom rows drift least at the other sizes. */
-std::array<float, 6> modeLightRows (const Theme& theme, juce::Rectangle<float> selector)
+/** Where the mode selector's six lights sit, in theme pixels. The selector places its rows as fractions of
+    its own size, so the same rows land on the names at every window size. */
+std::array<float, 6> modeLightRows (juce::Rectangle<float> selector)
 {
-    const auto& geometry = theme.geometry;
-    const auto windowHeight = (int)(1120.0 / ((double)geometry.width / (double)geometry.height));
-    const auto scaleY = (float)windowHeight / (float)geometry.height;
-    const auto top = juce::roundToInt (selector.getY() * scaleY);
-    const auto rowsHeight = std::max (juce::roundToInt (selector.getHeight() * scaleY) - 52, 0);
-    const auto rowHeight = rowsHeight / 6;
-
     std::array<float, 6> rows{};
-    int y = 26;
-    int remaining = rowsHeight;
-    for (auto& row : rows)
-    {
-        const auto step = std::min (rowHeight, remaining);
-        row = (float)(top + y + step / 2) / scaleY;
-        y += step;
-        remaining -= step;
-    }
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = ModeSelector::lightCentre ((int)row, selector).y;
     return rows;
 }
 
-/** Left edge of the mode names in theme pixels: clear of the lights (10 pixels wide, 13 pixels in) with a
-    4 pixel gap even at the smallest window, 840 pixels wide, where the lights come closest. */
-float modeNameLeft (const Theme& theme, juce::Rectangle<float> selector)
+/** Left edge of the mode names in theme pixels: right of the lights' wells with a gap of half a well. */
+float modeNameLeft (juce::Rectangle<float> selector)
 {
-    const auto smallestScale = 840.0f / (float)theme.geometry.width;
-    return (float)(juce::roundToInt (selector.getX() * smallestScale) + 13 + 10 + 4) / smallestScale;
+    return ModeSelector::lightCentre (0, selector).x + ModeSelector::wellDiameter (selector);
 }
 
 void paintModePanel (juce::Graphics& g, const Theme& theme)
@@ -418,7 +395,7 @@ void paintModePanel (juce::Graphics& g, const Theme& theme)
     const auto& palette = theme.palette;
     const auto area = theme.geometry.component ("mode_panel");
     const bool dark = theme.isDark();
-    const auto rows = modeLightRows (theme, area);
+    const auto rows = modeLightRows (area);
 
     const auto frame = juce::Rectangle<float>::leftTopRightBottom (
         area.getX() + 2.0f, area.getY() + 2.0f, area.getRight() - 2.0f,
@@ -437,7 +414,7 @@ void paintModePanel (juce::Graphics& g, const Theme& theme)
     paintOrnament (g, theme, {area.getCentreX() + ruleHalf, titleY}, ruleLength, 1.0f);
 
     const auto nameFont = makeFont (theme.type->captionBold, theme.modeNameSize, 0.12f);
-    const auto nameLeft = modeNameLeft (theme, area);
+    const auto nameLeft = modeNameLeft (area);
     for (size_t row = 0; row < rows.size(); ++row)
         drawLettering (g, theme, modeNames()[(int)row], nameFont, {nameLeft, rows[row]}, Align::left,
                        palette.ink);

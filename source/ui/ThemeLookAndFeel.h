@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tharn
+{
+/** The editor's own text face, Linux Biolinum (the face of the lettering painted on the backgrounds),
+    embedded in the plug-in so that it looks the same on every system. */
+juce::Font themeFont (float height, bool bold);
+
+/** The look of everything the editor opens on top of its artwork: popup menus, dialogs, their buttons and
+    the text fields of the value read-outs. It takes the current theme's colours and the editor's text face,
+    sized with the window. */
+class ThemeLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    ThemeLookAndFeel();
+
+    /** Applies a theme's colours and the window's scale (1 at 100 %). */
+    void setTheme (bool lightTheme, float uiScale);
+
+    bool isLight() const noexcept { return light; }
+    float getUiScale() const noexcept { return scale; }
+
+    juce::Font getPopupMenuFont() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+private:
+    bool light = false;
+    float scale = 1.0f;
+};
+} // namespace tharn
