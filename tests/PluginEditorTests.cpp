@@ -568,7 +568,9 @@ TEST_P (EditorText, AUserPresetKeepsItsMarkerVisible)
     auto& e = openEditorWith (GetParam().theme, GetParam().uiSize);
 
     processor.presetManager.loadFactoryPreset (5); // "The Weight of One Note"
-    processor.presetManager.saveCurrentAsUserPreset();
+    ASSERT_EQ (
+        processor.presetManager.saveUserPreset (processor.presetManager.proposedUserPresetName(), true),
+        tharn::PresetManager::SaveResult::saved);
     ASSERT_EQ (processor.presetManager.currentPresetName, "The Weight of One Note User");
     EXPECT_TRUE (e.presetBrowser.currentNameLayout().text.endsWith ("User"));
 
@@ -1491,10 +1493,10 @@ TEST_P (EditorTooltipAreas, NameTheIconsPaintedOnTheBackground)
 // The save and delete areas as in the click tests above, at 1120 pixels wide.
 INSTANTIATE_TEST_SUITE_P (
     Areas, EditorTooltipAreas,
-    ::testing::Values (TooltipAreaCase{0, {260, 40}, "Save the present settings as a user preset"},
-                       TooltipAreaCase{0, {300, 40}, "Delete the current user preset"},
-                       TooltipAreaCase{1, {260, 30}, "Save the present settings as a user preset"},
-                       TooltipAreaCase{0, {600, 300}, ""}, TooltipAreaCase{0, {279, 40}, ""}));
+    ::testing::Values (TooltipAreaCase{0, {290, 40}, "Save the present settings as a user preset"},
+                       TooltipAreaCase{0, {333, 40}, "Delete the current user preset"},
+                       TooltipAreaCase{1, {278, 33}, "Save the present settings as a user preset"},
+                       TooltipAreaCase{0, {600, 300}, ""}, TooltipAreaCase{0, {309, 40}, ""}));
 
 TEST_F (EditorFixture, EveryControlNamesItsParameterAndShowsItsValueToScreenReaders)
 {
