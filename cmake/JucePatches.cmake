@@ -1,0 +1,54 @@
+# Mends faults of JUCE 7.0.5's plug-in wrappers without touching the system's JUCE: each faulty file is copied
+# into the build tree at configure time, a patch from cmake/juce-patches/ is applied to the copy, and the
+# wrapper target is pointed at the copy. A patch that does not apply exactly, as after a JUCE update, stops the
+# configure: the fault may be mended upstream, or the patch needs redoing, and neither may pass unnoticed.
+
+find_program(THARN_PATCH_PROGRAM patch REQUIRED)
+
+set(THARN_JUCE_PATCHED_DIR "${CMAKE_BINARY_DIR}/juce-patched")
+
+# Writes ${THARN_JUCE_PATCHED_DIR}/<module path> from the JUCE module file of the same path with the patch
+# applied. JUCE's files have CRLF line ends; the copy and the patch use LF.
+function(tharn_patch_juce_file module_path patch_name)
+    set(original "${JUCE_MODULES_DIR}/${module_path}")
+    set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/${patch_name}")
+    set(patched "${THARN_JUCE_PATCHED_DIR}/${module_path}")
+    if(NOT EXISTS "${original}")
+        message(FATAL_ERROR "JUCE patch ${patch_name}: ${original} does not exist")
+    endif()
+
+    file(READ "${original}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    file(WRITE "${patched}" "${text}")
+    execute_process(
+        COMMAND "${THARN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                --reject-file=- "${patched}" "${patch_file}"
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE output
+        ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        file(REMOVE "${patched}")
+        message(FATAL_ERROR "JUCE patch ${patch_name} does not apply to ${original}:\n${output}")
+    endif()
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
+endfunction()
+
+# VST3: the wrapper copies each bus's channel mapping, a vector, on every audio block, which allocates on the
+# audio thread. The wrapper includes the header by its module path, so the patched copy comes first on the
+# wrapper's include path.
+tharn_patch_juce_file(juce_audio_processors/format_types/juce_VST3Common.h vst3-bus-mapping-by-reference.patch)
+target_include_directories(TharnDevice_VST3 BEFORE PRIVATE "${THARN_JUCE_PATCHED_DIR}")
+
+# LV2: the wrapper never tells the host the parameter values it did not set (after instantiation, after a
+# restore, on patch:Get), overrides the bypass parameter from the host's "enabled" port on every block, and
+# writes a description that the LV2 validator rejects (port properties on parameters, an undefined preset
+# property, an empty contact address, a misplaced UI feature) and that names no units or plug-in class. The
+# wrapper's source includes its implementation by a relative path, so both files are copied and the LV2
+# target compiles the copies instead of JUCE's.
+tharn_patch_juce_file(juce_audio_plugin_client/LV2/juce_LV2_Client.cpp lv2-client.patch)
+configure_file("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+               "${THARN_JUCE_PATCHED_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp" COPYONLY)
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+                            PROPERTIES HEADER_FILE_ONLY ON)
+target_sources(TharnDevice_LV2
+    PRIVATE "${THARN_JUCE_PATCHED_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
