@@ -405,6 +405,10 @@ double TharnMachineAudioProcessor::getTailLengthSeconds() const
 {
     return 20.0;
 }
+juce::AudioProcessorParameter* TharnMachineAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (tharn::ParamID::bypass);
+}
 bool TharnMachineAudioProcessor::acceptsMidi() const
 {
     return false;
