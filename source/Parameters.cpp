@@ -46,12 +46,14 @@ juce::String frequencyText (float value, int)
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, const juce::String& name,
                                                       juce::NormalisableRange<float> range,
                                                       float defaultValue, const juce::String& label,
-                                                      std::function<juce::String (float, int)> toText)
+                                                      std::function<juce::String (float, int)> toText,
+                                                      bool automatable = true)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID{id, 1}, name, range, defaultValue,
-        juce::AudioParameterFloatAttributes().withLabel (label).withStringFromValueFunction (
-            std::move (toText)));
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{id, 1}, name, range, defaultValue,
+                                                        juce::AudioParameterFloatAttributes()
+                                                            .withLabel (label)
+                                                            .withStringFromValueFunction (std::move (toText))
+                                                            .withAutomatable (automatable));
 }
 
 float plainValueOf (const juce::RangedAudioParameter& parameter)
@@ -99,10 +101,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamID::sync, 1}, "Sync", false));
     layout.add (
         std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamID::bypass, 1}, "Bypass", false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParamID::theme, 1}, "Theme",
-                                                              juce::StringArray{"Dark", "Light"}, 0));
-    layout.add (
-        makeFloat (ParamID::uiSize, "UI Size", {75.0f, 150.0f, 25.0f, 1.0f}, 100.0f, "%", wholePercentText));
+    // The editor's look and size are saved with the state and set from the editor, but hosts may not
+    // automate them: automation would re-skin and resize the window many times a second.
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID{ParamID::theme, 1}, "Theme", juce::StringArray{"Dark", "Light"}, 0,
+        juce::AudioParameterChoiceAttributes().withAutomatable (false)));
+    layout.add (makeFloat (ParamID::uiSize, "UI Size", {75.0f, 150.0f, 25.0f, 1.0f}, 100.0f, "%",
+                           wholePercentText, false));
     return layout;
 }
 

@@ -404,7 +404,18 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
 
     applyUiSize();
     updateTheme();
-    startTimer (pollIntervalMs);
+}
+
+void TharnMachineAudioProcessorEditor::parentHierarchyChanged()
+{
+    // The poll runs only while the editor sits in a window. A host creates the editor before it builds the
+    // window around it, and in a VST3 on Linux a tick before then would run on the plug-in's own message
+    // thread and resize the window while the host's thread is still building it; once attached, the ticks
+    // run on the thread that the host uses for the view.
+    if (getPeer() == nullptr)
+        stopTimer();
+    else if (!isTimerRunning())
+        startTimer (pollIntervalMs);
 }
 
 TharnMachineAudioProcessorEditor::~TharnMachineAudioProcessorEditor()

@@ -123,6 +123,7 @@ public:
     /** Hints for the save and delete icons painted on the background, under the mouse. */
     juce::String getTooltip() override;
     juce::String tooltipAt (juce::Point<int> position) const;
+    void parentHierarchyChanged() override;
 
     /** Applies the "theme" parameter: colours at once, a new layout when the theme changed. */
     void updateTheme();

@@ -5,6 +5,7 @@
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -1697,3 +1698,21 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheProcessorRuns)
     tharn::test::expectFiniteAndBounded (buffer, 1.0f);
 }
 } // namespace
+
+// The poll runs only while the editor sits in a window: hosts build their window around the editor after
+// creating it, and a tick before then would resize a window that is still being built.
+TEST_F (EditorFixture, PollsOnlyWhileInAWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the window needs an X display";
+    auto& e = openEditor();
+    EXPECT_FALSE (e.isTimerRunning()) << "created";
+
+    juce::Component hostView;
+    hostView.addAndMakeVisible (e);
+    EXPECT_FALSE (e.isTimerRunning()) << "inside a view that is in no window yet";
+    hostView.addToDesktop (0);
+    EXPECT_TRUE (e.isTimerRunning()) << "in a window";
+    hostView.removeChildComponent (&e);
+    EXPECT_FALSE (e.isTimerRunning()) << "taken out of the window";
+}
