@@ -1,95 +1,15 @@
-// Proves that the audio path neither allocates nor takes a lock. This program replaces the C allocator and
-// the pthread mutex entry points for the whole process and counts calls made on the audio-thread
-// stand-in while processBlock runs.
+// Proves that the audio path neither allocates nor takes a lock, with the counters of AllocationCounter.h on
+// the audio-thread stand-in while processBlock runs.
+#include "AllocationCounter.h"
 #include "TestHelpers.h"
 #include "ui/WaveDisplay.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 namespace
 {
-thread_local bool watching = false;
-std::atomic<int> allocations{0};
-std::atomic<int> locks{0};
-
-void noteAllocation()
-{
-    if (watching)
-        ++allocations;
-}
-} // namespace
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* pointer, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (pointer, size);
-    }
-
-    void* memalign (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        noteAllocation();
-        *result = __libc_memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size)
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        using Lock = int (*) (pthread_mutex_t*);
-        static const auto realLock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        if (watching)
-            ++locks;
-        return realLock (mutex);
-    }
-
-    int pthread_mutex_trylock (pthread_mutex_t* mutex)
-    {
-        using Lock = int (*) (pthread_mutex_t*);
-        static const auto realTryLock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_trylock"));
-        if (watching)
-            ++locks;
-        return realTryLock (mutex);
-    }
-}
-
-namespace
-{
-struct Watch
-{
-    Watch() { watching = true; }
-    ~Watch() { watching = false; }
-};
+using tharn::test::countedAllocations;
+using tharn::test::countedLocks;
+using tharn::test::resetCounts;
+using Watch = tharn::test::CountingScope;
 
 void setParameter (TharnMachineAudioProcessor& processor, const juce::String& id, float normalised)
 {
@@ -99,16 +19,15 @@ void setParameter (TharnMachineAudioProcessor& processor, const juce::String& id
 
 TEST (RealtimeSafety, TheCountersSeeAllocationsAndLocks)
 {
-    allocations = 0;
-    locks = 0;
+    resetCounts();
     {
         const Watch watch;
         std::vector<float> allocated (1000);
         std::mutex mutex;
         const std::lock_guard<std::mutex> guard (mutex);
     }
-    EXPECT_GT (allocations.load(), 0);
-    EXPECT_GT (locks.load(), 0);
+    EXPECT_GT (countedAllocations(), 0);
+    EXPECT_GT (countedLocks(), 0);
 }
 
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
@@ -118,8 +37,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     juce::MidiBuffer midi;
     juce::Random random (7);
 
-    allocations = 0;
-    locks = 0;
+    resetCounts();
     for (int block = 0; block < 400; ++block)
     {
         // Parameters move between blocks as host automation would move them.
@@ -138,8 +56,8 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             processor->processBlock (view, midi);
     }
 
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 }
 
 TEST (RealtimeSafety, OverlongBlocksNeitherAllocateNorLock)
@@ -149,14 +67,13 @@ TEST (RealtimeSafety, OverlongBlocksNeitherAllocateNorLock)
     juce::MidiBuffer midi;
     tharn::test::fill (buffer, [] (int ch, int n) { return std::sin (0.01f * static_cast<float> (n + ch)); });
 
-    allocations = 0;
-    locks = 0;
+    resetCounts();
     {
         const Watch watch;
         processor->processBlock (buffer, midi);
     }
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -182,8 +99,7 @@ protected:
     void SetUp() override
     {
         processor = tharn::test::makePreparedProcessor (GetParam().sampleRate, GetParam().blockSize);
-        allocations = 0;
-        locks = 0;
+        resetCounts();
     }
 
     /** Plays blocks of the prepared size; only what happens inside the processor is counted. */
@@ -224,14 +140,14 @@ std::string realtimeLabel (const ::testing::TestParamInfo<RealtimeCase>& info)
 TEST_P (RealtimeAcrossRatesAndSizes, TheFirstBlockAfterPreparingNeitherAllocatesNorLocks)
 {
     processWatched (1);
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 
     // The host prepares again, for another rate and a larger size, and the next block is a first one again.
     processor->prepareToPlay (GetParam().sampleRate * 2.0, GetParam().blockSize * 2);
     processWatched (1);
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 }
 
 TEST_P (RealtimeAcrossRatesAndSizes, TheChainDrivenHardNeitherAllocatesNorLocks)
@@ -241,8 +157,8 @@ TEST_P (RealtimeAcrossRatesAndSizes, TheChainDrivenHardNeitherAllocatesNorLocks)
         setParameter (*processor, id, 1.0f);
     setParameter (*processor, tharn::ParamID::mode, 0.6f); // Relapse, the highest feedback
     processWatched (halfASecondOfBlocks());
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 }
 
 TEST_P (RealtimeAcrossRatesAndSizes, BlocksWithBypassOnNeitherAllocateNorLock)
@@ -252,8 +168,8 @@ TEST_P (RealtimeAcrossRatesAndSizes, BlocksWithBypassOnNeitherAllocateNorLock)
     processWatched (4, true);
     setParameter (*processor, tharn::ParamID::bypass, 0.0f);
     processWatched (4);
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (locks.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
+    EXPECT_EQ (countedLocks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndSizes, RealtimeAcrossRatesAndSizes,
@@ -272,7 +188,7 @@ TEST (RealtimeSafety, TheWaveDisplayFeedDoesNotAllocate)
     juce::MidiBuffer midi;
     tharn::WaveDisplay display;
 
-    allocations = 0;
+    resetCounts();
     for (int tick = 0; tick < 30; ++tick)
     {
         tharn::test::fill (buffer, [tick] (int, int n)
@@ -284,7 +200,7 @@ TEST (RealtimeSafety, TheWaveDisplayFeedDoesNotAllocate)
                       processor->tharnDisplay.load(), processor->collapseDisplay.load(),
                       processor->eraseDisplay.load());
     }
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (countedAllocations(), 0);
     EXPECT_GT (*std::max_element (display.getSpectrum().begin(), display.getSpectrum().end()), 0.0f)
         << "the feed ran its transform";
 }

@@ -66,24 +66,6 @@ private:
     std::thread thread{[this] { run(); }}; // last, so that it starts after everything it uses
 };
 
-void dispatchMessagesFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds; false when it still fails after a generous wait. */
-bool dispatchMessagesUntil (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        dispatchMessagesFor (10);
-    }
-    return true;
-}
-
 class HostedEditor : public ::testing::TestWithParam<Format>
 {
 };
@@ -117,7 +99,7 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
 
         for (const auto& size : darkEditorSizes)
         {
-            setParameterFromText (*uiSize, juce::String (size.uiSize));
+            host.setParameterFromText (*uiSize, juce::String (size.uiSize));
             EXPECT_TRUE (dispatchMessagesUntil (
                 [&] { return editor->getWidth() == size.width && editor->getHeight() == size.height; }))
                 << "ui_size " << size.uiSize << " gave " << editor->getWidth() << " x "
@@ -139,3 +121,98 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
+
+namespace
+{
+/** Moves every given parameter to a random value every 10 ms on its own thread, as a host's automation
+    check does while the editor is open, until stopped. */
+class ParameterMover
+{
+public:
+    explicit ParameterMover (std::vector<juce::AudioProcessorParameter*> parametersToMove)
+        : parameters (std::move (parametersToMove))
+    {
+    }
+
+    ~ParameterMover() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int roundsDone() const { return rounds; }
+
+private:
+    void run()
+    {
+        juce::Random random (29);
+        while (running)
+        {
+            for (auto* parameter : parameters)
+                parameter->setValueNotifyingHost (random.nextFloat());
+            ++rounds;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    std::atomic<bool> running{true};
+    std::atomic<int> rounds{0};
+    std::thread thread{[this] { run(); }}; // last, so that it starts after everything it uses
+};
+} // namespace
+
+// The editor opens and closes again and again, held open for varying times, while audio runs and another
+// thread moves every parameter, theme and size included: no close may meet a resize or a tick of the editor
+// still in flight.
+TEST (Vst3Editor, OpensAndClosesRepeatedlyWhileAnotherThreadMovesEveryParameter)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the editor needs an X display; .ci/run starts one with Xvfb";
+
+    BundleHost host (Format::vst3);
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+
+    AudioThread audio (*instance);
+    ParameterMover mover (host.pluginParameters (*instance));
+    juce::Random random (5);
+    constexpr int cycles = 150;
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return editor->isShowing(); })) << "cycle " << cycle;
+        dispatchMessagesFor (random.nextInt (60));
+        editor.reset();
+        dispatchMessagesFor (random.nextInt (5));
+        ASSERT_EQ (instance->getActiveEditor(), nullptr) << "cycle " << cycle;
+    }
+
+    mover.stop();
+    audio.stop();
+    EXPECT_GT (mover.roundsDone(), cycles);
+    EXPECT_GT (audio.blocksProcessed(), 0);
+    EXPECT_TRUE (audio.outputStayedFinite());
+}
+
+// The editor's look and size are parameters that the state keeps and the editor sets, but a host may not
+// automate them; every other parameter is automatable.
+TEST (Vst3Bundle, OffersEveryParameterButThemeAndSizeForAutomation)
+{
+    BundleHost host (Format::vst3);
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+    for (const auto& contract : parameterContracts())
+    {
+        auto* parameter = host.findParameter (*instance, contract.id);
+        ASSERT_NE (parameter, nullptr) << contract.id;
+        EXPECT_EQ (parameter->isAutomatable(), contract.id != "theme" && contract.id != "ui_size")
+            << contract.id;
+    }
+}

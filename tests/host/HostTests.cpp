@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+// The VST3 SDK's interface headers do not meet the project's warning flags.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ipluginbase.h>
+#pragma GCC diagnostic pop
+
 #include <cmath>
 
 using namespace tharn::hosttest;
@@ -207,25 +214,105 @@ TEST_P (HostedBundle, AutomatingEveryParameterEachBlockKeepsTheOutputFiniteAndBo
     EXPECT_FALSE (isSilent (audio));
 }
 
-TEST_P (HostedBundle, HostBypassPassesTheInputThroughUnchanged)
+// The host's own bypass switch is the plug-in's "bypass" parameter: the output crossfades to the untouched
+// input over 25 ms and then stays bit-identical to it, and switching back restores the effect.
+TEST_P (HostedBundle, HostBypassSwitchesTheBypassParameterWithItsCrossfade)
 {
     const auto instance = host.load();
     ASSERT_NE (instance, nullptr);
     auto* hostBypass = instance->getBypassParameter();
     ASSERT_NE (hostBypass, nullptr);
-    hostBypass->setValueNotifyingHost (1.0f);
+    deliverParameterChanges (*instance);
 
-    const auto input = makeScenarioInput();
+    hostBypass->setValueNotifyingHost (1.0f);
+    auto input = makeScenarioInput();
     auto audio = input;
     juce::MidiBuffer midi;
     int start = 0;
-    for (const int size : blockSizesFor (BlockSchedule::varying))
+    for (const int size : blockSizesFor (BlockSchedule::fixed512))
     {
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), scenarioChannels, start, size);
         instance->processBlock (block, midi);
         start += size;
     }
-    EXPECT_EQ (firstDifference (audio, input), -1);
+
+    const auto bypassedState = host.savedPluginState (*instance);
+    ASSERT_NE (bypassedState, nullptr);
+    EXPECT_EQ (storedParameterValue (*bypassedState, "bypass"), 1.0);
+
+    // The crossfade: the first samples still carry the effect, and from 25 ms on the output is the input.
+    const int crossfadeLength = static_cast<int> (0.025 * scenarioSampleRate);
+    const int firstChange = firstDifference (audio, input);
+    EXPECT_TRUE (firstChange >= 0 && firstChange < crossfadeLength) << "first change at " << firstChange;
+    const auto fromCrossfadeEnd = [&] (juce::AudioBuffer<float>& buffer)
+    {
+        return juce::AudioBuffer<float> (buffer.getArrayOfWritePointers(), scenarioChannels, crossfadeLength,
+                                         scenarioLength - crossfadeLength);
+    };
+    EXPECT_EQ (firstDifference (fromCrossfadeEnd (audio), fromCrossfadeEnd (input)), -1);
+
+    hostBypass->setValueNotifyingHost (0.0f);
+    deliverParameterChanges (*instance);
+    const auto activeState = host.savedPluginState (*instance);
+    ASSERT_NE (activeState, nullptr);
+    EXPECT_EQ (storedParameterValue (*activeState, "bypass"), 0.0);
+}
+
+// The host shows the values the plug-in really has, not the declared defaults: after loading, the first
+// factory preset's, and after a program change, the program's. An LV2 plug-in has to send them, since LV2
+// hosts learn a parameter's value only from what they set or what the plug-in reports.
+TEST_P (HostedBundle, HostReadsTheRealValuesAfterLoadingAndAfterAProgramChange)
+{
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+    const auto expectHostShowsStoredValues = [&] (const char* when)
+    {
+        deliverParameterChanges (*instance);
+        const auto state = host.savedPluginState (*instance);
+        ASSERT_NE (state, nullptr);
+        const auto mismatches = [&]
+        {
+            juce::StringArray found;
+            for (const auto& contract : parameterContracts())
+            {
+                const auto* parameter = host.findParameter (*instance, contract.id);
+                const auto stored = storedParameterValue (*state, contract.id);
+                const auto tolerance = 0.01 * (contract.range.end - contract.range.start);
+                if (parameter == nullptr || !stored.has_value() ||
+                    std::abs (host.plainValue (*parameter) - *stored) > tolerance)
+                    found.add (
+                        contract.id + " shows " +
+                        (parameter != nullptr ? juce::String (host.plainValue (*parameter)) : "nothing") +
+                        ", stored " + juce::String (stored.value_or (-1.0)));
+            }
+            return found;
+        };
+        // A VST3 plug-in reports its changes through the host's message thread.
+        dispatchMessagesUntil ([&] { return mismatches().isEmpty(); });
+        EXPECT_EQ (mismatches(), juce::StringArray()) << when;
+    };
+
+    expectHostShowsStoredValues ("after loading");
+    // The first factory preset's "memory" differs from the declared default, so a host that showed
+    // defaults would fail above; check that the preset is what the host saw.
+    auto* memory = host.findParameter (*instance, "memory");
+    ASSERT_NE (memory, nullptr);
+    EXPECT_NE (host.plainValue (*memory), findContract ("memory")->defaultValue);
+
+    int program = 0;
+    while (program < instance->getNumPrograms() &&
+           instance->getProgramName (program) != "The Weight of One Note")
+        ++program;
+    ASSERT_LT (program, instance->getNumPrograms());
+    instance->setCurrentProgram (program);
+    // JUCE's VST3 host keeps its cached values through a program change whatever the plug-in reports, so
+    // only the LV2 read-back is checked here; ProgramChangeAppliesTheFactoryPreset covers the VST3 itself.
+    if (GetParam() == Format::vst3)
+        return;
+    expectHostShowsStoredValues ("after the program change");
+    auto* mode = host.findParameter (*instance, "mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (host.plainValue (*mode), 4.0f) << "The Weight";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBundle, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
@@ -428,7 +515,7 @@ TEST_P (HostedParameter, AValueSetInTheHostArrivesInThePlugin)
 
     for (const auto& [text, expected] : textsAndValues)
     {
-        setParameterFromText (*parameter, text);
+        host.setParameterFromText (*parameter, text);
         deliverParameterChanges (*instance);
         const auto state = host.savedPluginState (*instance);
         ASSERT_NE (state, nullptr);
@@ -457,14 +544,19 @@ TEST_P (Vst3Parameter, ShowsTheValueTextsAndUnitOfItsRange)
     {
         EXPECT_EQ (parameter->getNumSteps(), contract.choices.size());
         EXPECT_EQ (stepTexts (*parameter, contract.choices.size()), contract.choices);
+        for (int index = 0; index < contract.choices.size(); ++index)
+            EXPECT_FLOAT_EQ (parameter->getValueForText (contract.choices[index]),
+                             static_cast<float> (index) / static_cast<float> (contract.choices.size() - 1))
+                << contract.choices[index];
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Vst3, Vst3Parameter, ::testing::ValuesIn (parameterCases (Format::vst3)),
                           parameterLabel);
 
-// LV2 declares a plain range and a default; JUCE's LV2 host shows numbers for continuous parameters and the
-// declared labels for choices.
+// LV2 declares a plain range and a default; JUCE's LV2 host shows numbers for continuous parameters and steps
+// for choices and switches. It names the steps only for ports (LV2 keeps enumerations to ports), so the
+// names of a parameter's values are checked in the description itself (Lv2DescriptionTests.cpp).
 class Lv2Parameter : public HostedParameter
 {
 };
@@ -481,7 +573,8 @@ TEST_P (Lv2Parameter, DeclaresItsRangeDefaultAndChoices)
     }
     else
     {
-        EXPECT_EQ (parameter->getAllValueStrings(), contract.choices);
+        EXPECT_TRUE (parameter->isDiscrete());
+        EXPECT_EQ (parameter->getNumSteps(), contract.choices.size());
     }
 }
 
@@ -515,6 +608,55 @@ TEST (Vst3Bundle, ListsTheParametersInLayoutOrder)
         EXPECT_EQ (host.pluginParameterId (*parameter), contract.id) << "position " << index;
         EXPECT_EQ (parameter->getName (100), contract.name) << "position " << index;
     }
+}
+
+// One bypass: the host's bypass switch is the plug-in's own "bypass" parameter, and the wrapper adds no
+// second one. Besides the nineteen, the host sees only the program list as a parameter.
+TEST (Vst3Bundle, OffersItsOwnBypassParameterAsTheHostsBypass)
+{
+    BundleHost host (Format::vst3);
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+    EXPECT_EQ (host.pluginParameterId (*hostBypass), "bypass");
+
+    const auto parameters = instance->getParameters();
+    EXPECT_EQ (parameters.size(), static_cast<int> (parameterContracts().size()) + 1);
+    int bypassCount = 0;
+    for (auto* parameter : parameters)
+        if (parameter->getName (100) == "Bypass")
+            ++bypassCount;
+    EXPECT_EQ (bypassCount, 1);
+}
+
+// The module's factory names the maker with a homepage and a mail address, as hosts show them.
+TEST (Vst3Bundle, NamesTheMakerWithAHomepageAndAMailAddress)
+{
+    const auto modules = juce::File (THARN_VST3_BUNDLE)
+                             .getChildFile ("Contents")
+                             .findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (modules.size(), 1);
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (modules.getFirst().getFullPathName()));
+    using ModuleEntry = bool (*) (void*);
+    using ModuleExit = bool (*)();
+    using GetPluginFactory = Steinberg::IPluginFactory* (*)();
+    const auto entry = reinterpret_cast<ModuleEntry> (module.getFunction ("ModuleEntry"));
+    const auto exit = reinterpret_cast<ModuleExit> (module.getFunction ("ModuleExit"));
+    const auto getFactory = reinterpret_cast<GetPluginFactory> (module.getFunction ("GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (module.getNativeHandle()));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    Steinberg::PFactoryInfo info;
+    EXPECT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, manufacturerName.toRawUTF8());
+    EXPECT_STREQ (info.url, "https://varnellabs.com");
+    EXPECT_STREQ (info.email, "support@varnellabs.com");
+    factory->release();
+    exit();
 }
 
 TEST (Vst3Bundle, ListsTheProgramsInFactoryOrder)

@@ -109,6 +109,12 @@ BundleHost::BundleHost (Format formatUnderTest)
 
 BundleHost::~BundleHost() = default;
 
+juce::File BundleHost::pluginBinary() const
+{
+    const juce::File bundle (format == Format::vst3 ? THARN_VST3_BUNDLE : THARN_LV2_BUNDLE);
+    return bundle.findChildFiles (juce::File::findFiles, true, "*.so").getFirst();
+}
+
 juce::OwnedArray<juce::PluginDescription> BundleHost::scan()
 {
     juce::OwnedArray<juce::PluginDescription> found;
@@ -199,6 +205,29 @@ std::unique_ptr<juce::XmlElement> BundleHost::pluginStateFrom (const juce::Memor
     return readBinaryXml (componentState);
 }
 
+float BundleHost::plainValue (const juce::AudioProcessorParameter& parameter) const
+{
+    const auto* contract = findContract (pluginParameterId (parameter));
+    if (contract == nullptr)
+        return parameter.getValue();
+    if (format == Format::vst3)
+        return contract->range.convertFrom0to1 (parameter.getValue());
+    return contract->range.start + parameter.getValue() * (contract->range.end - contract->range.start);
+}
+
+void BundleHost::setParameterFromText (juce::AudioProcessorParameter& parameter,
+                                       const juce::String& text) const
+{
+    const auto* contract = findContract (pluginParameterId (parameter));
+    const int choice = contract != nullptr ? contract->choices.indexOf (text) : -1;
+    const float value = choice >= 0
+                            ? static_cast<float> (choice) / static_cast<float> (contract->choices.size() - 1)
+                            : parameter.getValueForText (text);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (value);
+    parameter.endChangeGesture();
+}
+
 void BundleHost::applyScenarioParameters (juce::AudioPluginInstance& instance) const
 {
     for (const auto& setting : scenarioParameters)
@@ -238,11 +267,21 @@ juce::AudioBuffer<float> renderScenarioInput (juce::AudioPluginInstance& instanc
     return audio;
 }
 
-void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text)
+void dispatchMessagesFor (int milliseconds)
 {
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.getValueForText (text));
-    parameter.endChangeGesture();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool dispatchMessagesUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        dispatchMessagesFor (10);
+    }
+    return true;
 }
 
 void deliverParameterChanges (juce::AudioPluginInstance& instance)

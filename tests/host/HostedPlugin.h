@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -32,6 +33,9 @@ public:
 
     Format getFormat() const noexcept { return format; }
 
+    /** The plug-in binary inside the bundle under test. */
+    juce::File pluginBinary() const;
+
     /** The descriptions a host's scan of the built bundle finds. */
     juce::OwnedArray<juce::PluginDescription> scan();
 
@@ -48,6 +52,16 @@ public:
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance,
                                                   const juce::String& id) const;
 
+    /** A hosted parameter's present value in the plug-in's plain units, as the host holds it. VST3 hosts
+        normalise as the plug-in does; JUCE's LV2 host maps the declared minimum … maximum linearly. */
+    float plainValue (const juce::AudioProcessorParameter& parameter) const;
+
+    /** Sets a parameter as a host's generic editor does when the user picks or types a value: a choice or
+        switch by the name of one of its values (hosts read the names from the plug-in; JUCE's LV2 host
+        reads them only from ports, so the names come from the parameter table), anything else through the
+        parameter's own text parsing. */
+    void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text) const;
+
     /** The plug-in's own saved document ("TharnMachineState"), unwrapped from the format's state data. */
     std::unique_ptr<juce::XmlElement> savedPluginState (juce::AudioPluginInstance& instance) const;
     std::unique_ptr<juce::XmlElement> pluginStateFrom (const juce::MemoryBlock& hostState) const;
@@ -63,8 +77,11 @@ private:
     juce::AudioPluginFormatManager formatManager;
 };
 
-/** Sets a parameter as a host's generic editor does when the user types a value text. */
-void setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text);
+/** Runs this program's message loop for a while. */
+void dispatchMessagesFor (int milliseconds);
+
+/** Runs the message loop until the condition holds; false when it still fails after a generous wait. */
+bool dispatchMessagesUntil (const std::function<bool()>& condition);
 
 /** Hosts deliver parameter changes with the next audio block: this block of silence carries them. */
 void deliverParameterChanges (juce::AudioPluginInstance& instance);
