@@ -611,8 +611,13 @@ void TharnMachineAudioProcessorEditor::timerCallback()
                                     : uiSize <= 125.0f ? 2
                                                        : 3,
                                     juce::dontSendNotification);
-    if (lastBaseWidth != themeManager.currentTheme().bounds.getWidth() ||
-        std::abs (uiSize - lastUiSize) > 0.5f)
+    // A burst of size or theme changes gives one resize: a new size waits until it has held for a whole tick.
+    const int baseWidth = themeManager.currentTheme().bounds.getWidth();
+    const bool sizeChanged = lastBaseWidth != baseWidth || std::abs (uiSize - lastUiSize) > 0.5f;
+    const bool sizeHeld = pendingBaseWidth == baseWidth && std::abs (uiSize - pendingUiSize) <= 0.5f;
+    pendingBaseWidth = baseWidth;
+    pendingUiSize = uiSize;
+    if (sizeChanged && sizeHeld)
         applyUiSize();
 
     refreshMeters();

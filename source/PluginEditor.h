@@ -185,6 +185,9 @@ public:
     int lastThemeIndex = -1;
     float lastUiSize = -1.0f;
     int lastBaseWidth = 0;
+    // The size and theme width seen at the last tick, applied once they hold for a tick.
+    float pendingUiSize = -1.0f;
+    int pendingBaseWidth = 0;
 
     /** Opens a web or mail link; every link of the editor and its dialogs goes through here. */
     std::function<void (const juce::URL&)> openLink = [] (const juce::URL& url)

@@ -45,12 +45,14 @@ protected:
         return *editor;
     }
 
-    /** The editor after the parameters changed: one timer tick applies theme, size and texts. */
+    /** The editor after the parameters changed: the first tick applies theme and texts, and the window
+        takes the new size once it has held for a tick. */
     Editor& openEditorWith (int theme, float uiSize)
     {
         setPlain (ParamID::theme, (float)theme);
         setPlain (ParamID::uiSize, uiSize);
         openEditor();
+        editor->timerCallback();
         editor->timerCallback();
         return *editor;
     }
@@ -387,30 +389,68 @@ TEST_P (ModeLightsAndNames, LineUpAndAClickOnANameSelectsItsMode)
 
 INSTANTIATE_TEST_SUITE_P (WindowSizes, ModeLightsAndNames, allSizesInBothThemes);
 
-TEST_F (EditorFixture, ThemeAutomationRelaysOutAndResizesWithinOneTick)
+TEST_F (EditorFixture, ThemeAutomationRelaysOutAtOnceAndResizesOnceTheThemeHeldForATick)
 {
     auto& e = openEditor();
     processor.parameters.getParameter (ParamID::theme)->setValueNotifyingHost (1.0f);
     ASSERT_EQ (e.getHeight(), 445);
 
     e.timerCallback();
-
     EXPECT_EQ (e.themeManager.current, 1);
+    EXPECT_EQ (e.getHeight(), 445);
+    e.timerCallback();
+
     EXPECT_EQ (e.getWidth(), 1120);
     EXPECT_EQ (e.getHeight(), 392);
     // The light memory knob (208, 189, 64, 64) at 1120 x 392.
     EXPECT_EQ (knobFor (ParamID::memory).knob->getBounds(), juce::Rectangle<int> (152, 138, 47, 47));
 }
 
-TEST_F (EditorFixture, UiSizeSetByTheHostResizesOnTheNextTick)
+TEST_F (EditorFixture, UiSizeSetByTheHostResizesOnceItHeldForATick)
 {
     auto& e = openEditor();
     setPlain (ParamID::uiSize, 150.0f);
 
     e.timerCallback();
+    EXPECT_EQ (e.getWidth(), 1120);
+    EXPECT_EQ (e.uiSizeBox.getSelectedItemIndex(), 3);
+    e.timerCallback();
 
     EXPECT_EQ (e.getWidth(), 1680);
-    EXPECT_EQ (e.uiSizeBox.getSelectedItemIndex(), 3);
+}
+
+// Sizes and themes changing at every tick, as under automation, resize the window not at all until they
+// settle, and then once.
+TEST_F (EditorFixture, ABurstOfSizeAndThemeChangesGivesOneResize)
+{
+    auto& e = openEditor();
+    int resizes = 0;
+    struct ResizeCounter : juce::ComponentListener
+    {
+        explicit ResizeCounter (int& countIn)
+            : count (countIn)
+        {
+        }
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            count += wasResized ? 1 : 0;
+        }
+        int& count;
+    } counter (resizes);
+    e.addComponentListener (&counter);
+
+    for (const float size : {125.0f, 150.0f, 75.0f, 100.0f, 150.0f, 125.0f})
+    {
+        setPlain (ParamID::uiSize, size);
+        setPlain (ParamID::theme, size > 100.0f ? 1.0f : 0.0f);
+        e.timerCallback();
+    }
+    EXPECT_EQ (resizes, 0);
+    e.timerCallback();
+    e.timerCallback();
+    EXPECT_EQ (resizes, 1);
+    EXPECT_EQ (e.getWidth(), 1400);
+    e.removeComponentListener (&counter);
 }
 
 //==============================================================================

@@ -110,6 +110,9 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
             dispatchMessagesFor (50);
         }
 
+        // JUCE 7.0.5's host queues a call on its embedding component for each window resize and does not
+        // cancel it when the component goes; the window settles before this host closes it.
+        dispatchMessagesFor (250);
         editor.reset();
         dispatchMessagesFor (50);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
