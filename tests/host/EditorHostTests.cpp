@@ -14,6 +14,45 @@ using namespace tharn::hosttest;
 
 namespace
 {
+/** Runs a step again and again on its own thread, with a pause after each, until stopped. */
+class RepeatingThread
+{
+public:
+    RepeatingThread (std::function<void()> stepToRepeat, std::chrono::milliseconds pauseAfterEachStep)
+        : step (std::move (stepToRepeat))
+        , pause (pauseAfterEachStep)
+    {
+    }
+
+    ~RepeatingThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int stepsDone() const { return steps; }
+
+private:
+    void run()
+    {
+        while (running)
+        {
+            step();
+            ++steps;
+            std::this_thread::sleep_for (pause);
+        }
+    }
+
+    std::function<void()> step;
+    std::chrono::milliseconds pause;
+    std::atomic<bool> running{true};
+    std::atomic<int> steps{0};
+    std::thread thread{[this] { run(); }}; // last, so that it starts after everything it uses
+};
+
 /** Plays a sine through the instance on its own thread, as a host's audio callback would, until stopped. */
 class AudioThread
 {
@@ -23,47 +62,31 @@ public:
     {
     }
 
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int blocksProcessed() const { return blocks; }
+    void stop() { thread.stop(); }
+    int blocksProcessed() const { return thread.stepsDone(); }
     bool outputStayedFinite() const { return finite; }
 
 private:
-    void run()
+    void processOneBlock()
     {
-        constexpr int blockSize = 256;
-        juce::AudioBuffer<float> buffer (scenarioChannels, blockSize);
-        juce::MidiBuffer midi;
-        float phase = 0.0f;
-        while (running)
-        {
-            for (int n = 0; n < blockSize; ++n, phase += 0.03f)
-                for (int ch = 0; ch < scenarioChannels; ++ch)
-                    buffer.setSample (ch, n, 0.5f * std::sin (phase));
-            processor.processBlock (buffer, midi);
+        for (int n = 0; n < buffer.getNumSamples(); ++n, phase += 0.03f)
             for (int ch = 0; ch < scenarioChannels; ++ch)
-                for (int n = 0; n < blockSize; ++n)
-                    if (!std::isfinite (buffer.getSample (ch, n)))
-                        finite = false;
-            ++blocks;
-            // Roughly the pace of a real device, so that the message thread gets its share of a small
-            // machine.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+                buffer.setSample (ch, n, 0.5f * std::sin (phase));
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < scenarioChannels; ++ch)
+            for (int n = 0; n < buffer.getNumSamples(); ++n)
+                if (!std::isfinite (buffer.getSample (ch, n)))
+                    finite = false;
     }
 
     juce::AudioProcessor& processor;
-    std::atomic<bool> running{true};
-    std::atomic<int> blocks{0};
+    juce::AudioBuffer<float> buffer{scenarioChannels, 256};
+    juce::MidiBuffer midi;
+    float phase = 0.0f;
     std::atomic<bool> finite{true};
-    std::thread thread{[this] { run(); }}; // last, so that it starts after everything it uses
+    // Roughly the pace of a real device, so that the message thread gets its share of a small machine.
+    RepeatingThread thread{[this] { processOneBlock(); },
+                           std::chrono::milliseconds (2)}; // last: starts at once
 };
 
 class HostedEditor : public ::testing::TestWithParam<Format>
@@ -137,34 +160,20 @@ public:
     {
     }
 
-    ~ParameterMover() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int roundsDone() const { return rounds; }
+    void stop() { thread.stop(); }
+    int roundsDone() const { return thread.stepsDone(); }
 
 private:
-    void run()
+    void moveEveryParameter()
     {
-        juce::Random random (29);
-        while (running)
-        {
-            for (auto* parameter : parameters)
-                parameter->setValueNotifyingHost (random.nextFloat());
-            ++rounds;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (random.nextFloat());
     }
 
     std::vector<juce::AudioProcessorParameter*> parameters;
-    std::atomic<bool> running{true};
-    std::atomic<int> rounds{0};
-    std::thread thread{[this] { run(); }}; // last, so that it starts after everything it uses
+    juce::Random random{29};
+    RepeatingThread thread{[this] { moveEveryParameter(); },
+                           std::chrono::milliseconds (10)}; // last: starts at once
 };
 } // namespace
 

@@ -50,6 +50,15 @@ void expectFiniteAndWithin (const juce::AudioBuffer<float>& buffer, float bound)
         }
 }
 
+/** The index of the program with this name, or the number of programs when there is none. */
+int programNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    int program = 0;
+    while (program < instance.getNumPrograms() && instance.getProgramName (program) != name)
+        ++program;
+    return program;
+}
+
 class HostedBundle : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -121,10 +130,7 @@ TEST_P (HostedBundle, ProgramChangeAppliesTheFactoryPreset)
 {
     const auto instance = host.load();
     ASSERT_NE (instance, nullptr);
-    int program = 0;
-    while (program < instance->getNumPrograms() &&
-           instance->getProgramName (program) != "The Weight of One Note")
-        ++program;
+    const int program = programNamed (*instance, "The Weight of One Note");
     ASSERT_LT (program, instance->getNumPrograms());
 
     instance->setCurrentProgram (program);
@@ -299,10 +305,7 @@ TEST_P (HostedBundle, HostReadsTheRealValuesAfterLoadingAndAfterAProgramChange)
     ASSERT_NE (memory, nullptr);
     EXPECT_NE (host.plainValue (*memory), findContract ("memory")->defaultValue);
 
-    int program = 0;
-    while (program < instance->getNumPrograms() &&
-           instance->getProgramName (program) != "The Weight of One Note")
-        ++program;
+    const int program = programNamed (*instance, "The Weight of One Note");
     ASSERT_LT (program, instance->getNumPrograms());
     instance->setCurrentProgram (program);
     // JUCE's VST3 host keeps its cached values through a program change whatever the plug-in reports, so
