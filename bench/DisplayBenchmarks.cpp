@@ -1,13 +1,19 @@
 // What the editor's 33 ms timer spends on the scope and the lava ring: the wave display's feed (copy,
 // transform, smoothing), one animation step of the ring, and painting both at 100 % size into an image,
 // as the window would. Each figure is the cost of one tick, to be read against the tick's 33 ms.
+//
+// Then the whole open editor at each UI size and theme: both timers tick and the window repaints what they
+// asked for, the way a Linux window does. "core_percent" is that cost as a share of one core at 30 ticks a
+// second; "repainted_pixels" is the area painted per tick.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "UiTestHelpers.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -136,6 +142,48 @@ void wholeTickBenchmark (benchmark::State& state, int view)
     }
 }
 
+/** An editor opened on a processor that never played, as in a Standalone without an audio device. */
+struct IdleEditorBench
+{
+    IdleEditorBench (int theme, float uiSize)
+    {
+        tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::theme, (float)theme);
+        tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::uiSize, uiSize);
+        editor = std::make_unique<TharnMachineAudioProcessorEditor> (processor);
+        window = std::make_unique<tharn::test::WindowPicture> (*editor);
+        // Long enough for the ring to glow up to the macro's level.
+        for (int tick = 0; tick < 60; ++tick)
+            this->tick();
+    }
+
+    /** Both 33 ms timers fire, then the window repaints; returns the pixels repainted. */
+    int tick()
+    {
+        editor->timerCallback();
+        editor->lavaRing.timerCallback();
+        return tharn::test::areaOf (window->update());
+    }
+
+    TharnMachineAudioProcessor processor;
+    std::unique_ptr<TharnMachineAudioProcessorEditor> editor;
+    std::unique_ptr<tharn::test::WindowPicture> window;
+};
+
+void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
+{
+    IdleEditorBench bench (theme, uiSize);
+    std::int64_t pixels = 0;
+    for (auto _ : state)
+        pixels += bench.tick();
+
+    constexpr double tickSeconds = 0.033;
+    // An inverted rate divides CPU seconds by (value x iterations): the CPU share of one core in percent.
+    state.counters["core_percent"] = benchmark::Counter (
+        tickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["repainted_pixels"] =
+        benchmark::Counter ((double)pixels, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK (feedBenchmark)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLavaRingBenchmark)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (paintWaveDisplayBenchmark, wave, 0)->Unit (benchmark::kMicrosecond);
@@ -144,4 +192,12 @@ BENCHMARK_CAPTURE (paintWaveDisplayBenchmark, memory, 2)->Unit (benchmark::kMicr
 BENCHMARK_CAPTURE (wholeTickBenchmark, wave, 0)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeTickBenchmark, spectrum, 1)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (wholeTickBenchmark, memory, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, dark_75, 0, 75.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, dark_100, 0, 100.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, dark_125, 0, 125.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, dark_150, 0, 150.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, light_75, 1, 75.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, light_100, 1, 100.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, light_125, 1, 125.0f)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idleEditorBenchmark, light_150, 1, 150.0f)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -536,8 +536,9 @@ bool TharnMachineAudioProcessorEditor::applyThemeParameter()
 
 void TharnMachineAudioProcessorEditor::updateTheme()
 {
-    applyThemeParameter();
-    repaint();
+    // Every tick applies the theme; only a change of theme changes the picture.
+    if (applyThemeParameter())
+        repaint();
 }
 
 bool TharnMachineAudioProcessorEditor::visualsEnabled() const
@@ -603,7 +604,8 @@ juce::BorderSize<int> TharnMachineAudioProcessorEditor::windowFrame() const
 void TharnMachineAudioProcessorEditor::timerCallback()
 {
     updateTheme();
-    refreshValueTexts();
+    if (parametersChangedSinceLastLook())
+        refreshValueTexts();
 
     const float uiSize = parameterValue (ParamID::uiSize);
     uiSizeBox.setSelectedItemIndex (uiSize <= 75.0f    ? 0
@@ -630,7 +632,41 @@ void TharnMachineAudioProcessorEditor::timerCallback()
     describe (abButton, processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B ? "Slot B active"
                                                                                         : "Slot A active");
     presetBrowser.refreshName();
-    modeSelector.repaint();
+    refreshShownState();
+}
+
+void TharnMachineAudioProcessorEditor::refreshShownState()
+{
+    const bool light = lightTheme();
+    const ShownState now{parameterText (ParamID::oversample),
+                         parameterText (ParamID::uiSize),
+                         processor.presetManager.displayName(),
+                         parameterValue (ParamID::bypass) > 0.5f,
+                         processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
+                         juce::roundToInt (parameterValue (ParamID::mode)),
+                         juce::jlimit (0, 2, waveDisplay.mode)};
+
+    if (now.oversampleText != shownState.oversampleText)
+        repaint (scaled (oversampleValueBox.in (light)));
+    if (now.uiSizeText != shownState.uiSizeText)
+        repaint (scaled (uiSizeValueBox.in (light)));
+    // The logo is drawn at the opacity of the dot painted last, so it follows the dots.
+    if (now.bypassed != shownState.bypassed || now.slotB != shownState.slotB)
+        repaint (scaled (footerCredit.in (light)));
+    if (now.bypassed != shownState.bypassed)
+        repaint (scaled (bypassDot.in (light)));
+    if (now.slotB != shownState.slotB)
+        repaint (scaled (slotBDot.in (light)));
+    if (now.presetName != shownState.presetName)
+        describe (presetBrowser, "Preset: " + now.presetName);
+    if (now.mode != shownState.mode)
+        modeSelector.repaint();
+    if (now.displayView != shownState.displayView)
+    {
+        static const juce::StringArray displayViews{"wave", "spectrum", "memory"};
+        describe (waveDisplay, "Shows the " + displayViews[now.displayView] + " view");
+    }
+    shownState = now;
 }
 
 void TharnMachineAudioProcessorEditor::refreshValueTexts()
@@ -662,10 +698,21 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
     describe (oversampleButton, "Oversample: " + parameterText (ParamID::oversample));
     describe (uiSizeButton, "UI size: " + EditorLayout::uiSizeText (getWidth()));
     describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
-    describe (presetBrowser, "Preset: " + processor.presetManager.displayName());
+}
 
-    static const juce::StringArray displayViews{"wave", "spectrum", "memory"};
-    describe (waveDisplay, "Shows the " + displayViews[juce::jlimit (0, 2, waveDisplay.mode)] + " view");
+bool TharnMachineAudioProcessorEditor::parametersChangedSinceLastLook()
+{
+    const auto& all = processor.getParameters();
+    bool changed = shownParameterValues.size() != (size_t)all.size();
+    shownParameterValues.resize ((size_t)all.size());
+    auto shown = shownParameterValues.begin();
+    for (const auto* parameter : all)
+    {
+        const auto value = parameter->getValue();
+        changed = changed || value != *shown;
+        *shown++ = value;
+    }
+    return changed;
 }
 
 void TharnMachineAudioProcessorEditor::refreshMeters()
@@ -674,11 +721,7 @@ void TharnMachineAudioProcessorEditor::refreshMeters()
                                 const std::array<std::atomic<int>, 2>& clipHolds)
     {
         for (size_t channel = 0; channel < 2; ++channel)
-        {
-            meter.levelDb[channel] = levels[channel].load();
-            meter.clip[channel] = clipHolds[channel].load() > 0;
-        }
-        meter.repaint();
+            meter.setLevel (channel, levels[channel].load(), clipHolds[channel].load() > 0);
     };
 
     copyLevels (inputMeter, processor.inputLevelDb, processor.inputClipHold);
@@ -800,15 +843,12 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
     const bool light = lightTheme();
     const auto& theme = themeManager.currentTheme();
 
-    g.fillAll (juce::Colour (light ? 0xffede6d9 : 0xff090807));
-
-    if (theme.background.isValid())
-    {
-        const auto& background = theme.background;
-        g.drawImageTransformed (
-            background, juce::AffineTransform::scale ((float)getWidth() / (float)background.getWidth(),
-                                                      (float)getHeight() / (float)background.getHeight()));
-    }
+    // The ground and the background picture change only with the theme and the size: they are scaled once
+    // and then copied.
+    backdrop.draw (
+        g, getLocalBounds(),
+        CachedLayer::keyOf ({light ? 1u : 0u, CachedLayer::identityOf (theme.background)}),
+        [this] (juce::Graphics& layer) { paintBackdrop (layer); }, true);
 
     creditArea = {};
 
@@ -830,6 +870,20 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     paintFooterCredit (g, footerCredit.in (light));
+}
+
+void TharnMachineAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const
+{
+    const auto& theme = themeManager.currentTheme();
+    g.fillAll (juce::Colour (lightTheme() ? 0xffede6d9 : 0xff090807));
+
+    if (theme.background.isValid())
+    {
+        const auto& background = theme.background;
+        g.drawImageTransformed (
+            background, juce::AffineTransform::scale ((float)getWidth() / (float)background.getWidth(),
+                                                      (float)getHeight() / (float)background.getHeight()));
+    }
 }
 
 void TharnMachineAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::Rectangle<float> themeBox,

@@ -5,6 +5,7 @@
 #include "ui/BitmapKnob.h"
 #include "ui/BitmapMeter.h"
 #include "ui/BitmapSlider.h"
+#include "ui/CachedLayer.h"
 #include "ui/LavaRing.h"
 #include "ui/ModeSelector.h"
 #include "ui/PresetBrowser.h"
@@ -125,7 +126,7 @@ public:
     juce::String tooltipAt (juce::Point<int> position) const;
     void parentHierarchyChanged() override;
 
-    /** Applies the "theme" parameter: colours at once, a new layout when the theme changed. */
+    /** Applies the "theme" parameter: colours at once, a new layout and a repaint when the theme changed. */
     void updateTheme();
     /** Whether the wave display and lava ring animate; kept with the plug-in state. */
     bool visualsEnabled() const;
@@ -182,6 +183,8 @@ public:
 
     /** The footer credit as painted last; empty until the first paint, so it cannot be clicked before. */
     juce::Rectangle<int> creditArea;
+    /** The ground and background picture, which change only with the theme and size. */
+    tharn::CachedLayer backdrop;
     int lastThemeIndex = -1;
     float lastUiSize = -1.0f;
     int lastBaseWidth = 0;
@@ -206,8 +209,12 @@ private:
     /** The first three steps of a theme update; true when the theme index changed. */
     bool applyThemeParameter();
     void refreshValueTexts();
+    /** Whether any parameter moved since the last call; the value texts need refreshing only then. */
+    bool parametersChangedSinceLastLook();
     void refreshMeters();
     void feedVisuals();
+    /** Repaints the parts of the picture that show state no control repaints by itself, where it changed. */
+    void refreshShownState();
 
     void showSettingsMenu();
     void switchABSlot();
@@ -220,6 +227,7 @@ private:
     void showThemedDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> onResult);
     /** The window around the editor: its frame, and whether it is ours to move (a standalone window). */
     juce::BorderSize<int> windowFrame() const;
+    void paintBackdrop (juce::Graphics& g) const;
     void paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea);
     void setUiSize (float percent);
     float parameterValue (const juce::String& id) const;
@@ -228,6 +236,19 @@ private:
     float scaleX() const;
     float scaleY() const;
     juce::Rectangle<int> scaled (juce::Rectangle<float> themeRect) const;
+
+    /** What the timer last saw of the state shown by the editor's own picture, the mode panel, the preset bar
+        and the wave display's description. */
+    struct ShownState
+    {
+        juce::String oversampleText, uiSizeText, presetName;
+        bool bypassed = false;
+        bool slotB = false;
+        int mode = -1;
+        int displayView = -1;
+    };
+    ShownState shownState;
+    std::vector<float> shownParameterValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessorEditor)
 };

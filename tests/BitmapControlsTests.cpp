@@ -385,6 +385,50 @@ TEST_F (PaintedKnob, MacroCapIsDrawnFullyOpaqueOverItsGlow)
     EXPECT_TRUE (colourNear (paintOverGround (knob).getPixelAt (25, 50), capGrey, 1));
 }
 
+struct MeterChange
+{
+    size_t channel;
+    float levelDb;
+    bool clip;
+    bool repaints;
+};
+
+class MeterRepaints : public PaintedMeter, public ::testing::WithParamInterface<MeterChange>
+{
+};
+
+TEST_P (MeterRepaints, OnlyTheBarWhoseLookChanged)
+{
+    // Both bars at -30 dB (10 segments), no clip.
+    meter.setLevel (0, -30.0f, false);
+    meter.setLevel (1, -30.0f, false);
+    tharn::test::WindowPicture window (meter);
+
+    const auto [channel, levelDb, clip, repaints] = GetParam();
+    meter.setLevel (channel, levelDb, clip);
+    EXPECT_EQ (meter.levelDb[channel], levelDb);
+    EXPECT_EQ (meter.clip[channel], clip);
+
+    const auto repainted = window.pendingRepaints();
+    EXPECT_EQ (!repainted.isEmpty(), repaints);
+    if (repaints)
+    {
+        const int middle = meter.getWidth() / 2;
+        EXPECT_TRUE (channel == 0 ? repainted.getBounds().getRight() <= middle + 1
+                                  : repainted.getBounds().getX() >= middle - 1)
+            << repainted.getBounds().toString();
+        window.update();
+        EXPECT_EQ (tharn::test::largestDifference (window.picture, tharn::test::paintToImage (meter)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, MeterRepaints,
+                          ::testing::Values (MeterChange{0, -29.0f, false, false}, // still 10 segments
+                                             MeterChange{1, -31.4f, false, false},
+                                             MeterChange{0, -12.0f, false, true}, // 16 segments
+                                             MeterChange{1, -60.0f, false, true},
+                                             MeterChange{1, -30.0f, true, true})); // clip only
+
 TEST_F (PaintedKnob, DrawsNothingWithoutAThemeOrAnEntry)
 {
     knob.themeManager = nullptr;
@@ -396,6 +440,53 @@ TEST_F (PaintedKnob, DrawsNothingWithoutAThemeOrAnEntry)
     image = paintOverGround (knob);
     EXPECT_TRUE (colourNear (image.getPixelAt (50, 50), ground, 0));
     EXPECT_TRUE (colourNear (image.getPixelAt (30, 70), ground, 0));
+}
+
+/** A cap picture with detail in every pixel, so that any difference in its scaling shows. */
+juce::Image detailedCap (int variant)
+{
+    juce::Image cap (juce::Image::ARGB, 64, 64, true);
+    for (int y = 0; y < cap.getHeight(); ++y)
+        for (int x = 0; x < cap.getWidth(); ++x)
+            cap.setPixelAt (x, y,
+                            juce::Colour ((juce::uint8) (x * 13 + variant * 90), (juce::uint8) (y * 7 + x),
+                                          (juce::uint8) ((x ^ y) * 5), (juce::uint8) (200 + (x + y) % 56)));
+    return cap;
+}
+
+TEST_F (PaintedKnob, CapLooksAsIfScaledDirectlyAtEverySizeAndTheme)
+{
+    themes.dark.knobs["memory"].body = detailedCap (0);
+    themes.light.knobs["memory"].body = detailedCap (1);
+    knob.setValue (0.3);
+
+    const auto capDrawnDirectly = [this]
+    {
+        juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (ground);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (themes.currentTheme().knobs.at ("memory").body, knob.getLocalBounds().toFloat());
+        const auto radius = 0.5f * (float)std::min (knob.getWidth(), knob.getHeight());
+        BitmapKnob::paintPointer (g, knob.getLocalBounds().toFloat().getCentre(), radius, 0.3f, false,
+                                  themes.current == 0);
+        return image;
+    };
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"first paint", [] {}},
+        {"painted again", [] {}},
+        {"new value", [this] { knob.setValue (0.7); }},
+        {"larger", [this] { knob.setSize (130, 120); }},
+        {"light theme", [this] { themes.current = 1; }},
+        {"dark theme", [this] { themes.current = 0; }},
+    };
+    for (const auto& [name, change] : steps)
+    {
+        change();
+        knob.setValue (0.3);
+        EXPECT_LE (tharn::test::largestDifference (paintOverGround (knob), capDrawnDirectly()), 1) << name;
+    }
 }
 
 /** A strip of 101 frames of 10 x 10 pixels, each filled with a colour far from its neighbours'. */

@@ -15,8 +15,9 @@ constexpr float centre = ringSide / 2.0f;
 constexpr float ringRadius = 0.3f * ringSide;
 constexpr float capRadius = 0.51f * ringRadius;
 
-/** Renders like JUCE's software renderer and notes, in order, the fill and the bounds of every shape drawn.
-    Strokes reach the renderer as filled outlines, so each stroke and each filled circle is one entry. */
+/** Renders like JUCE's software renderer and notes, in order, the fill and the bounds of every shape and
+    picture drawn. Strokes reach the renderer as filled outlines, so each stroke and each filled circle is one
+    entry; a picture's entry holds the picture and, as its fill, the opacity it is drawn at. */
 class FillRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
@@ -26,11 +27,21 @@ public:
     {
         fills.push_back (stack->fillType);
         shapes.push_back (path.getBoundsTransformed (transform));
+        pictures.emplace_back();
         juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+    }
+
+    void drawImage (const juce::Image& picture, const juce::AffineTransform& transform) override
+    {
+        fills.push_back (stack->fillType);
+        shapes.push_back (picture.getBounds().toFloat().transformedBy (transform));
+        pictures.push_back (picture);
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (picture, transform);
     }
 
     std::vector<juce::FillType> fills;
     std::vector<juce::Rectangle<float>> shapes;
+    std::vector<juce::Image> pictures;
 };
 
 struct RingPainting
@@ -38,11 +49,13 @@ struct RingPainting
     juce::Image image;
     std::vector<juce::FillType> fills;
     std::vector<juce::Rectangle<float>> shapes;
+    std::vector<juce::Image> pictures;
 };
 
 RingPainting paintRing (tharn::LavaRing& ring)
 {
-    RingPainting painting{juce::Image (juce::Image::ARGB, ring.getWidth(), ring.getHeight(), true), {}, {}};
+    RingPainting painting{
+        juce::Image (juce::Image::ARGB, ring.getWidth(), ring.getHeight(), true), {}, {}, {}};
     FillRecorder recorder (painting.image);
     {
         juce::Graphics g (recorder);
@@ -50,6 +63,7 @@ RingPainting paintRing (tharn::LavaRing& ring)
     }
     painting.fills = recorder.fills;
     painting.shapes = recorder.shapes;
+    painting.pictures = recorder.pictures;
     return painting;
 }
 
@@ -192,7 +206,39 @@ TEST_F (LavaRingFixture, DrawsNothingWhileTheMacroIsAtZero)
         ring.timerCallback();
     EXPECT_TRUE (paintRing (ring).fills.empty());
     EXPECT_TRUE (ring.isAnimating());
+    EXPECT_EQ (repaintCounter->repaints, 0) << "nothing drawn, nothing to repaint";
 }
+
+class LavaRingRepaints : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P (LavaRingRepaints, EachStepRepaintsAllThatChangedAndNoMore)
+{
+    tharn::LavaRing ring;
+    ring.setSize (ringSide, ringSide);
+    ring.level = ring.smoothedLevel = GetParam();
+    tharn::test::WindowPicture window (ring);
+
+    for (int step = 0; step < 60; ++step)
+    {
+        // Half-way the macro drops to zero: the ring fades out and then stops repainting.
+        if (step == 30)
+            ring.level = 0.0f;
+        ring.timerCallback();
+        const auto repainted = window.update();
+        EXPECT_EQ (tharn::test::largestDifference (window.picture, tharn::test::paintToImage (ring)), 0)
+            << "step " << step;
+        EXPECT_LT (tharn::test::areaOf (repainted), ringSide * ringSide * 3 / 4)
+            << "the ring's circle and the embers, not the whole square";
+        if (step >= 52)
+        {
+            EXPECT_TRUE (repainted.isEmpty()) << "step " << step << ": faded out";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Strengths, LavaRingRepaints, ::testing::Values (0.05f, 0.5f, 1.0f));
 
 TEST_F (LavaRingFixture, EmbersAgeAndAreRebornFromTheGenerator)
 {
@@ -410,6 +456,29 @@ const char* lookName (Look look)
 {
     return look == Look::noTheme ? "NoTheme" : look == Look::dark ? "Dark" : "Light";
 }
+
+/** The glow drawn straight from its description: a radial gradient from the centre out to 1.18 R at an
+    opacity, everywhere but inside the cap. */
+juce::Image describedGlow (const RingPalette& palette, float opacity)
+{
+    juce::Image image (juce::Image::ARGB, ringSide, ringSide, true);
+    juce::Graphics g (image);
+    juce::Path outsideCap;
+    outsideCap.addRectangle (0.0f, 0.0f, (float)ringSide, (float)ringSide);
+    outsideCap.addEllipse (centre - capRadius, centre - capRadius, 2.0f * capRadius, 2.0f * capRadius);
+    outsideCap.setUsingNonZeroWinding (false);
+    g.reduceClipRegion (outsideCap);
+
+    juce::ColourGradient glow (withOpacity (palette.glowCentre, opacity), centre, centre,
+                               withOpacity (palette.glowEdge, 0.0f), centre + 1.18f * ringRadius, centre,
+                               true);
+    glow.addColour (0.55, withOpacity (palette.glowMiddle, 0.7f * opacity));
+    glow.addColour (0.78, withOpacity (palette.glowEdge, 0.35f * opacity));
+    g.setGradientFill (glow);
+    const float glowRadius = 1.18f * ringRadius;
+    g.fillEllipse (centre - glowRadius, centre - glowRadius, 2.0f * glowRadius, 2.0f * glowRadius);
+    return image;
+}
 } // namespace
 
 class LavaRingLook : public LavaRingFixture, public ::testing::WithParamInterface<Look>
@@ -437,23 +506,18 @@ TEST_P (LavaRingLook, PaintsGlowRingSparksAndEmbersInThatOrder)
     const int sparks = 8; // trunc (3 + 9 * 0.6)
     ASSERT_EQ (painting.fills.size(), static_cast<size_t> (3 + sparks + 2 * tharn::LavaRing::numEmbers));
 
-    const auto& glow = painting.fills[0];
-    ASSERT_TRUE (glow.isGradient());
-    const auto& gradient = *glow.gradient;
-    EXPECT_TRUE (gradient.isRadial);
-    EXPECT_EQ (gradient.point1, juce::Point<float> (centre, centre));
-    EXPECT_EQ (gradient.point2, juce::Point<float> (centre + 1.18f * ringRadius, centre));
-    const float glowOpacity = 0.16f + 0.5f * s;
-    ASSERT_EQ (gradient.getNumColours(), 4);
-    const double stops[] = {0.0, 0.55, 0.78, 1.0};
-    const juce::Colour stopColours[] = {
-        withOpacity (palette.glowCentre, glowOpacity), withOpacity (palette.glowMiddle, 0.7f * glowOpacity),
-        withOpacity (palette.glowEdge, 0.35f * glowOpacity), withOpacity (palette.glowEdge, 0.0f)};
-    for (int stop = 0; stop < 4; ++stop)
-    {
-        EXPECT_NEAR (gradient.getColourPosition (stop), stops[stop], 1e-9) << "stop " << stop;
-        EXPECT_EQ (gradient.getColour (stop), stopColours[stop]) << "stop " << stop;
-    }
+    // The glow is the described gradient at full strength, cut around the cap, kept as a picture over the
+    // glow's circle and drawn at the glow's opacity.
+    const auto& glow = painting.pictures[0];
+    ASSERT_TRUE (glow.isValid());
+    EXPECT_NEAR (painting.fills[0].getOpacity(), 0.16f + 0.5f * s, 0.5f / 255.0f) << "an opacity byte";
+    const auto glowArea = painting.shapes[0].toNearestInt();
+    const float glowRadius = 1.18f * ringRadius;
+    EXPECT_EQ (glowArea, juce::Rectangle<float> (centre - glowRadius, centre - glowRadius, 2.0f * glowRadius,
+                                                 2.0f * glowRadius)
+                             .getSmallestIntegerContainer());
+    EXPECT_EQ (
+        tharn::test::largestDifference (glow, describedGlow (palette, 1.0f).getClippedImage (glowArea)), 0);
 
     EXPECT_EQ (painting.fills[1].colour, withOpacity (palette.ringBody, 0.2f + 0.4f * s));
     EXPECT_EQ (painting.fills[2].colour, withOpacity (palette.ringHighlight, 0.62f + 0.32f * s));
@@ -477,6 +541,52 @@ TEST_P (LavaRingLook, PaintsGlowRingSparksAndEmbersInThatOrder)
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat().writeImageToStream (painting.image, stream);
+}
+
+TEST_P (LavaRingLook, GlowLooksAsIfDrawnAtItsOpacityDirectly)
+{
+    // So weak that the ring stays well inside the glow, whose outer band then shows alone.
+    const float s = 0.05f;
+    holdStrength (s);
+    const auto painted = paintRing (ring).image;
+    const auto described = describedGlow (paletteFor (GetParam()), 0.16f + 0.5f * s);
+
+    int compared = 0;
+    for (int y = 0; y < ringSide; ++y)
+        for (int x = 0; x < ringSide; ++x)
+        {
+            const float distance = std::hypot (x + 0.5f - centre, y + 0.5f - centre);
+            if (distance < 1.1f * ringRadius)
+                continue;
+            ++compared;
+            EXPECT_LE (tharn::test::pixelDifference (painted.getPixelAt (x, y), described.getPixelAt (x, y)),
+                       1)
+                << x << ", " << y;
+        }
+    EXPECT_GT (compared, 1000);
+}
+
+TEST_P (LavaRingLook, GlowIsPaintedOnceAndAgainOnlyForANewLookOrSize)
+{
+    holdStrength (0.6f);
+    const auto glowPicture = [this] { return paintRing (ring).pictures[0]; };
+    const auto first = glowPicture();
+    ring.timerCallback();
+    holdStrength (0.9f);
+    EXPECT_EQ (glowPicture().getPixelData(), first.getPixelData()) << "kept while only the strength moves";
+
+    ring.setSize (ringSide + 40, ringSide + 40);
+    const auto resized = glowPicture();
+    EXPECT_NE (resized.getPixelData(), first.getPixelData());
+    EXPECT_GT (resized.getWidth(), first.getWidth());
+
+    if (GetParam() != Look::noTheme)
+    {
+        themes.current = 1 - themes.current;
+        const auto otherLook = glowPicture();
+        EXPECT_NE (otherLook.getPixelData(), resized.getPixelData());
+        EXPECT_GT (tharn::test::largestDifference (otherLook, resized), 16) << "the other theme's colours";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Looks, LavaRingLook, ::testing::Values (Look::noTheme, Look::dark, Look::light),

@@ -1690,6 +1690,280 @@ INSTANTIATE_TEST_SUITE_P (Themes, EditorPainting,
                                                        0xff2d241e}));
 
 //==============================================================================
+// Repainting: an open editor repaints only what changed, and what it repaints keeps its window right
+
+namespace
+{
+/** Both 33 ms timers fire once. */
+void tick (Editor& e)
+{
+    e.timerCallback();
+    e.lavaRing.timerCallback();
+}
+
+/** A rectangle in theme pixels as it lies in the editor at its size. */
+juce::Rectangle<int> onEditor (const Editor& e, juce::Rectangle<int> themeRect)
+{
+    const auto themeBounds = e.themeManager.currentTheme().bounds;
+    return scaleToEditor (themeRect.toFloat(), (float)e.getWidth() / (float)themeBounds.getWidth(),
+                          (float)e.getHeight() / (float)themeBounds.getHeight());
+}
+} // namespace
+
+class EditorRepaints : public EditorFixture
+{
+protected:
+    /** An editor whose window is up to date after a few ticks. Quiet displays show nothing that moves: no
+        glow around the macro knob, no dust in the scope, and silence. */
+    Editor& openWithWindow (bool quietDisplays, float displayScale = 1.0f)
+    {
+        if (quietDisplays)
+        {
+            processor.tharnDisplay = 0.0f;
+            processor.eraseDisplay = 0.0f;
+        }
+        auto& e = openEditorWith (0, 100.0f);
+        window = std::make_unique<tharn::test::WindowPicture> (e, displayScale);
+        for (int settling = 0; settling < 3; ++settling)
+        {
+            tick (e);
+            window->update();
+        }
+        return e;
+    }
+
+    /** The window, repainted where asked, shows what painting everything afresh shows. */
+    void expectWindowShowsEverything (float displayScale = 1.0f)
+    {
+        window->update();
+        const auto everything = tharn::test::paintToImage (*editor, displayScale);
+        EXPECT_EQ (tharn::test::largestDifference (window->picture, everything), 0)
+            << "in " << tharn::test::differingArea (window->picture, everything).toString();
+    }
+
+    juce::String pendingDescription() const { return window->pendingRepaints().getBounds().toString(); }
+
+    std::unique_ptr<tharn::test::WindowPicture> window;
+};
+
+struct IdleCase
+{
+    const char* name;
+    bool visuals;
+    bool quietDisplays;
+};
+
+class EditorIdle : public EditorRepaints, public ::testing::WithParamInterface<IdleCase>
+{
+};
+
+TEST_P (EditorIdle, TicksRepaintNothingWhileNothingMoves)
+{
+    processor.parameters.state.setProperty ("visualsEnabled", GetParam().visuals, nullptr);
+    auto& e = openWithWindow (GetParam().quietDisplays);
+
+    for (int idleTick = 0; idleTick < 5; ++idleTick)
+    {
+        tick (e);
+        EXPECT_TRUE (window->pendingRepaints().isEmpty()) << pendingDescription();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Displays, EditorIdle,
+                          ::testing::Values (IdleCase{"QuietDisplays", true, true},
+                                             IdleCase{"VisualsOff", false, false}),
+                          [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST_F (EditorRepaints, AnimatedDisplaysRepaintOnlyTheRingAndThePlot)
+{
+    auto& e = openWithWindow (false);
+    for (int animatedTick = 0; animatedTick < 5; ++animatedTick)
+    {
+        tick (e);
+        auto elsewhere = window->pendingRepaints();
+        EXPECT_FALSE (elsewhere.isEmpty());
+        elsewhere.subtract (e.lavaRing.getBounds());
+        elsewhere.subtract (e.waveDisplay.getBounds());
+        EXPECT_TRUE (elsewhere.isEmpty()) << elsewhere.getBounds().toString();
+        EXPECT_LT (tharn::test::areaOf (window->pendingRepaints()),
+                   e.lavaRing.getWidth() * e.lavaRing.getHeight() +
+                       e.waveDisplay.getWidth() * e.waveDisplay.getHeight())
+            << "only the ring's circle and the plot under the scope's tabs";
+        expectWindowShowsEverything();
+    }
+}
+
+struct ChangeCase
+{
+    const char* name;
+    std::function<void (TharnMachineAudioProcessor&)> change;
+    /** Where the change shows, in the editor. */
+    std::function<juce::RectangleList<int> (Editor&)> showsIn;
+};
+
+class EditorChange : public EditorRepaints, public ::testing::WithParamInterface<ChangeCase>
+{
+};
+
+TEST_P (EditorChange, RepaintsOnlyWhereItShows)
+{
+    auto& e = openWithWindow (true);
+    GetParam().change (processor);
+    tick (e);
+
+    auto repainted = window->pendingRepaints();
+    const auto showsIn = GetParam().showsIn (e);
+    EXPECT_TRUE (repainted.intersects (showsIn)) << pendingDescription();
+    repainted.subtract (showsIn);
+    EXPECT_TRUE (repainted.isEmpty()) << "also repainted " << repainted.getBounds().toString();
+    expectWindowShowsEverything();
+}
+
+// Dark theme at 1120 x 445. The logo is drawn at the opacity of the dot painted before it, so it follows
+// the bypass and slot B dots.
+INSTANTIATE_TEST_SUITE_P (
+    Values, EditorChange,
+    ::testing::Values (
+        ChangeCase{"Knob",
+                   [] (TharnMachineAudioProcessor& p)
+                   { tharn::setParameterPlainValue (p.parameters, ParamID::memory, 1234.0f); },
+                   [] (Editor& e)
+                   {
+                       auto& control = *e.knobControls.front();
+                       juce::RectangleList<int> areas (control.knob->getBounds());
+                       areas.add (control.valueLabel->getBounds());
+                       return areas;
+                   }},
+        ChangeCase{"Fader",
+                   [] (TharnMachineAudioProcessor& p)
+                   { tharn::setParameterPlainValue (p.parameters, ParamID::inputGain, -6.0f); },
+                   [] (Editor& e)
+                   {
+                       juce::RectangleList<int> areas (e.inputGainSlider.getBounds());
+                       areas.add (e.inputValueLabel.getBounds());
+                       return areas;
+                   }},
+        ChangeCase{"Mode",
+                   [] (TharnMachineAudioProcessor& p)
+                   { tharn::setParameterPlainValue (p.parameters, ParamID::mode, 0.0f); },
+                   [] (Editor& e) { return juce::RectangleList<int> (e.modeSelector.getBounds()); }},
+        ChangeCase{"Oversample",
+                   [] (TharnMachineAudioProcessor& p)
+                   { tharn::setParameterPlainValue (p.parameters, ParamID::oversample, 0.0f); },
+                   [] (Editor& e) { return juce::RectangleList<int> (e.oversampleButton.getBounds()); }},
+        ChangeCase{"MeterLevel", [] (TharnMachineAudioProcessor& p) { p.inputLevelDb[0] = -6.0f; },
+                   [] (Editor& e) {
+                       return juce::RectangleList<int> (
+                           e.inputMeter.getBounds().withWidth (e.inputMeter.getWidth() / 2 + 1));
+                   }},
+        ChangeCase{"Bypass",
+                   [] (TharnMachineAudioProcessor& p)
+                   { tharn::setParameterPlainValue (p.parameters, ParamID::bypass, 1.0f); },
+                   [] (Editor& e)
+                   {
+                       juce::RectangleList<int> areas (e.bypassButton.getBounds());
+                       areas.add (onEditor (e, {1158, 461, 9, 9}));
+                       areas.add (onEditor (e, {820, 449, 260, 24}));
+                       return areas;
+                   }},
+        ChangeCase{"SlotB", [] (TharnMachineAudioProcessor& p) { p.switchABSlot(); },
+                   [] (Editor& e)
+                   {
+                       juce::RectangleList<int> areas (e.abButton.getBounds());
+                       areas.add (onEditor (e, {906, 36, 6, 6}));
+                       areas.add (onEditor (e, {820, 449, 260, 24}));
+                       return areas;
+                   }}),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+struct WindowStep
+{
+    const char* name;
+    std::function<void()> change;
+};
+
+class EditorWindow : public EditorRepaints, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (EditorWindow, StaysRightThroughAnimationAndChanges)
+{
+    const float displayScale = GetParam();
+    auto& e = openWithWindow (false, displayScale);
+
+    const WindowStep steps[] = {
+        {"idle", [] {}},
+        {"knob", [&] { setPlain (ParamID::confession, 90.0f); }},
+        {"meters",
+         [&]
+         {
+             processor.outputLevelDb[1] = 3.0f;
+             processor.outputClipHold[1] = 4;
+         }},
+        {"macro drops", [&] { processor.tharnDisplay = 0.1f; }},
+        {"scope view",
+         [&] {
+             tharn::test::clickAt (e.waveDisplay, {250.0f, 40.0f});
+         }},
+        {"light theme", [&] { setPlain (ParamID::theme, 1.0f); }},
+        {"larger", [&] { setPlain (ParamID::uiSize, 125.0f); }},
+        {"slot B", [&] { processor.switchABSlot(); }},
+        {"visuals off", [&] { e.handleSettingsMenuResult (Editor::visualEffectsId); }},
+        {"visuals on", [&] { e.handleSettingsMenuResult (Editor::visualEffectsId); }},
+        {"dark theme", [&] { setPlain (ParamID::theme, 0.0f); }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        for (int animatedTick = 0; animatedTick < 3; ++animatedTick)
+        {
+            tick (e);
+            expectWindowShowsEverything (displayScale);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (DisplayScales, EditorWindow, ::testing::Values (1.0f, 2.0f));
+
+struct BackdropCase
+{
+    int theme;
+    float uiSize;
+};
+
+class EditorBackdrop : public EditorRepaints, public ::testing::WithParamInterface<BackdropCase>
+{
+};
+
+TEST_P (EditorBackdrop, FollowsThemeAndSizeChanges)
+{
+    auto& e = openWithWindow (false);
+    setPlain (ParamID::theme, (float)GetParam().theme);
+    setPlain (ParamID::uiSize, GetParam().uiSize);
+    tick (e);
+    window->update();
+
+    // A corner where nothing but the background shows, against the theme's picture drawn directly.
+    const auto& background = e.themeManager.currentTheme().background;
+    juce::Image direct (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (direct);
+        g.drawImageTransformed (
+            background, juce::AffineTransform::scale ((float)e.getWidth() / (float)background.getWidth(),
+                                                      (float)e.getHeight() / (float)background.getHeight()));
+    }
+    const juce::Rectangle<int> corner (20, 20);
+    EXPECT_EQ (tharn::test::largestDifference (window->picture.getClippedImage (corner),
+                                               direct.getClippedImage (corner)),
+               0);
+}
+
+INSTANTIATE_TEST_SUITE_P (ThemesAndSizes, EditorBackdrop,
+                          ::testing::Values (BackdropCase{1, 100.0f}, BackdropCase{0, 150.0f},
+                                             BackdropCase{1, 75.0f}));
+
+//==============================================================================
 // Lifetime
 
 TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheProcessorRuns)

@@ -252,6 +252,70 @@ INSTANTIATE_TEST_SUITE_P (
                        ClickCase{5, 0, 0}, ClickCase{5, 1, 1}, ClickCase{5, 3, 2}, ClickCase{3, 3, 2},
                        ClickCase{6, 3, 1}));
 
+struct FeedRepaintCase
+{
+    const char* name;
+    int mode;
+    float erase;
+    float amplitude;
+    bool movingSignal;
+    bool repaints;
+};
+
+class WaveDisplayFeedRepaints : public ::testing::TestWithParam<FeedRepaintCase>
+{
+};
+
+TEST_P (WaveDisplayFeedRepaints, RepaintThePlotOnlyWhenTheViewChanges)
+{
+    tharn::WaveDisplay display;
+    display.setSize (315, 91);
+    display.mode = GetParam().mode;
+    tharn::test::WindowPicture window (display);
+
+    OutputRing ring;
+    ring.fillWithSineAtBin (5, GetParam().amplitude);
+    std::uint32_t writeIndex = 1024u;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        if (GetParam().movingSignal)
+            writeIndex += 300u;
+        display.feed (ring.samples, writeIndex, 0.3f, 0.6f, 0.3f, GetParam().erase);
+        const auto repainted = window.update();
+        // The first feed brings the signal in; from then on only moving things repaint.
+        if (tick == 0)
+            continue;
+        EXPECT_EQ (!repainted.isEmpty(), GetParam().repaints) << "tick " << tick;
+        if (!repainted.isEmpty())
+        {
+            EXPECT_EQ (repainted.getBounds(), display.plotArea());
+        }
+        EXPECT_EQ (tharn::test::largestDifference (window.picture, tharn::test::paintToImage (display)), 0)
+            << "tick " << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Views, WaveDisplayFeedRepaints,
+    // A steady tone's spectrum keeps settling for many ticks; silence's stays at zero.
+    ::testing::Values (FeedRepaintCase{"SteadyWave", 0, 0.0f, 0.5f, false, false},
+                       FeedRepaintCase{"SilentSpectrum", 1, 0.0f, 0.0f, false, false},
+                       FeedRepaintCase{"SettlingSpectrum", 1, 0.0f, 0.5f, false, true},
+                       FeedRepaintCase{"MovingWave", 0, 0.0f, 0.5f, true, true},
+                       FeedRepaintCase{"Memory", 2, 0.0f, 0.0f, false, true},
+                       FeedRepaintCase{"DustOverSteadyWave", 0, 0.21f, 0.5f, false, true},
+                       FeedRepaintCase{"NoDustAtTwentyPercent", 0, 0.2f, 0.5f, false, false}),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (WaveDisplayFeedRepaints, ThePlotAreaIsEverythingUnderTheTabRow)
+{
+    tharn::WaveDisplay display;
+    display.setSize (315, 91);
+    EXPECT_EQ (display.plotArea(), juce::Rectangle<int> (0, 28, 315, 63));
+    display.setSize (315, 20);
+    EXPECT_TRUE (display.plotArea().isEmpty()) << "a display lower than its tabs has no plot";
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Painting
 

@@ -86,10 +86,15 @@ void BitmapKnob::paint (juce::Graphics& g)
                        std::max (height - 0.24f * radius, 0.0f));
     }
 
-    // Images are drawn at the context's opacity, which the glow colour has just lowered.
+    // Images are drawn at the context's opacity, which the glow colour has just lowered. The cap looks the
+    // same at every value, so it is scaled to the knob's size once and then copied.
     g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (asset.body, {0.0f, 0.0f, width, height});
+    bodyLayer.draw (g, getLocalBounds(), CachedLayer::identityOf (asset.body),
+                    [&] (juce::Graphics& layer)
+                    {
+                        layer.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                        layer.drawImage (asset.body, {0.0f, 0.0f, width, height});
+                    });
 
     paintPointer (g, centre, radius, proportion, isMacro, dark);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/CachedLayer.h"
 #include "ui/ThemeManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,8 @@ private:
     bool dragging = false;
     juce::Point<float> lastDragPosition;
     double dragProportion = 0.0;
+    /** The cap picture at the knob's size on screen. */
+    CachedLayer bodyLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapKnob)
 };

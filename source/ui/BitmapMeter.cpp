@@ -15,14 +15,29 @@ int BitmapMeter::litSegmentCount (float levelDb) noexcept
     return juce::roundToInt (juce::jlimit (0.0f, 1.0f, (levelDb + 60.0f) / 72.0f) * (float)numSegments);
 }
 
-void BitmapMeter::paint (juce::Graphics& g)
+void BitmapMeter::setLevel (size_t channel, float newLevelDb, bool newClip)
+{
+    const bool looksDifferent =
+        litSegmentCount (newLevelDb) != litSegmentCount (levelDb[channel]) || newClip != clip[channel];
+    levelDb[channel] = newLevelDb;
+    clip[channel] = newClip;
+    // A pixel more around the bar for its antialiased edges.
+    if (looksDifferent)
+        repaint (barBounds (channel).getSmallestIntegerContainer().expanded (1));
+}
+
+juce::Rectangle<float> BitmapMeter::barBounds (size_t channel) const noexcept
 {
     const auto innerWidth = std::max ((float)getWidth() - 2.0f, 0.0f);
     const auto innerHeight = std::max ((float)getHeight() - 2.0f, 0.0f);
     const auto barWidth = (innerWidth - 2.0f) * 0.5f;
+    return {channel == 0 ? 1.0f : barWidth + 3.0f, 1.0f, barWidth, innerHeight};
+}
 
-    paintBar (g, {1.0f, 1.0f, barWidth, innerHeight}, levelDb[0], clip[0]);
-    paintBar (g, {barWidth + 3.0f, 1.0f, barWidth, innerHeight}, levelDb[1], clip[1]);
+void BitmapMeter::paint (juce::Graphics& g)
+{
+    for (size_t channel = 0; channel < 2; ++channel)
+        paintBar (g, barBounds (channel), levelDb[channel], clip[channel]);
 }
 
 void BitmapMeter::paintBar (juce::Graphics& g, juce::Rectangle<float> bar, float barLevelDb,

@@ -1,5 +1,7 @@
 #include "LavaRing.h"
 
+#include <utility>
+
 namespace tharn
 {
 namespace
@@ -24,10 +26,32 @@ const RingColours& coloursFor (bool dark)
     return dark ? darkColours : lightColours;
 }
 
+/** The angle of the ring's control point k; k runs past one turn. */
+float angleOf (int k)
+{
+    return static_cast<float> (k) * twoPi / 60.0f;
+}
+
 juce::Point<float> polar (juce::Point<float> centre, float angle, float radius)
 {
     return {centre.x + radius * std::cos (angle), centre.y + radius * std::sin (angle)};
 }
+
+/** The clip for one small shape: first narrowed to the shape's surroundings, so that the renderer works on
+    the shape's few lines instead of all of the component's, then cut around the cap. */
+class ClipAround
+{
+public:
+    ClipAround (juce::Graphics& g, juce::Rectangle<float> shape, const juce::Path& outsideCap)
+        : saved (g)
+    {
+        if (g.reduceClipRegion (shape.getSmallestIntegerContainer().expanded (2)))
+            g.reduceClipRegion (outsideCap);
+    }
+
+private:
+    const juce::Graphics::ScopedSaveState saved;
+};
 
 void rebirth (LavaRing::Ember& ember, std::uint32_t& state, float riseScale, float lifeBase, float lifeRange)
 {
@@ -98,67 +122,130 @@ void LavaRing::timerCallback()
         else
             rebirth (ember, rngState, 0.18f, 0.9f, 0.4f);
     }
-    repaint();
+
+    // What was painted since the last step goes, and what this step draws comes; the rest stays as it is.
+    auto areas = std::exchange (paintedAreas, {});
+    areas.add (drawnAreas());
+    for (const auto& area : areas)
+        repaint (area);
+}
+
+bool LavaRing::drawsAnything() const noexcept
+{
+    return effectsEnabled && (smoothedLevel >= 0.02f || level >= 0.02f);
+}
+
+juce::RectangleList<int> LavaRing::drawnAreas() const
+{
+    juce::RectangleList<int> areas;
+    if (!drawsAnything())
+        return areas;
+
+    const auto [centre, R, capR, innerRadius, ringWidth] = geometry();
+    const auto around = [] (juce::Point<float> at, float side)
+    { return juce::Rectangle<float> (side, side).withCentre (at).getSmallestIntegerContainer(); };
+
+    // The glow's edge, the ring's outermost point plus half its thicker stroke, or the longest spark,
+    // whichever reaches further; two pixels more for antialiasing. The ring's curves stay inside the circle
+    // through its outermost control point.
+    const float s = smoothedLevel;
+    float outermost = 0.0f;
+    for (int k = 0; k < 60; ++k)
+        outermost = std::max (outermost, ringRadiusAt (k, innerRadius, ringWidth, s));
+    const float ringReach = outermost + 0.5f * std::max ((0.55f + 0.35f * s) * ringWidth, 1.2f + 1.4f * s);
+    const float sparkReach = innerRadius + s * ringWidth * 0.6f + 0.9f + 1.1f * s;
+    areas.add (around (centre, 2.0f * (std::max ({1.18f * R, ringReach, sparkReach}) + 2.0f)));
+
+    if (smoothedLevel > 0.08f)
+        for (const auto& ember : embers)
+            areas.add (around (emberCentre (ember, centre, R, innerRadius, ringWidth),
+                               ember.size * (1.0f + 0.8f * smoothedLevel) + 2.0f));
+
+    areas.clipTo (getLocalBounds());
+    return areas;
+}
+
+LavaRing::Geometry LavaRing::geometry() const noexcept
+{
+    const float w = static_cast<float> (getWidth());
+    const float h = static_cast<float> (getHeight());
+    const float R = 0.3f * std::min (w, h);
+    const float capR = capRatio * R;
+    const float innerRadius = std::max (0.5f * R, capR);
+    return {{w / 2.0f, h / 2.0f}, R, capR, innerRadius, std::max (R - innerRadius, 1.0f)};
+}
+
+juce::Point<float> LavaRing::emberCentre (const Ember& ember, juce::Point<float> centre, float radius,
+                                          float innerRadius, float ringWidth) noexcept
+{
+    const float distance = innerRadius + ringWidth * (1.0f + 0.6f * ember.rise);
+    return polar (centre, ember.angle, distance).translated (0.0f, -0.4f * ember.rise * radius);
 }
 
 void LavaRing::paint (juce::Graphics& g)
 {
-    if (!effectsEnabled || (smoothedLevel < 0.02f && level < 0.02f))
+    if (!drawsAnything())
         return;
+    paintedAreas.add (drawnAreas());
 
     const bool dark = usesDarkLook (themeManager);
     const auto& colours = coloursFor (dark);
-    const float w = static_cast<float> (getWidth());
-    const float h = static_cast<float> (getHeight());
-    const juce::Point<float> centre (w / 2.0f, h / 2.0f);
     const float s = smoothedLevel;
-    const float R = 0.3f * std::min (w, h);
-    const float capR = capRatio * R;
-
-    const juce::Graphics::ScopedSaveState saved (g);
+    const auto [centre, R, capR, innerRadius, ringWidth] = geometry();
 
     // Even-odd clip: everything but the knob cap.
     juce::Path outsideCap;
-    outsideCap.addRectangle (0.0f, 0.0f, w, h);
+    outsideCap.addRectangle (getLocalBounds().toFloat());
     outsideCap.addEllipse (centre.x - capR, centre.y - capR, 2.0f * capR, 2.0f * capR);
     outsideCap.setUsingNonZeroWinding (false);
-    g.reduceClipRegion (outsideCap);
 
-    const float glowAlpha = 0.16f + 0.5f * s;
-    juce::ColourGradient glow (colours.glowCentre.withAlpha (glowAlpha), centre.x, centre.y,
-                               colours.glowEdge.withAlpha (0.0f), centre.x + 1.18f * R, centre.y, true);
-    glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f * glowAlpha));
-    glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f * glowAlpha));
-    g.setGradientFill (glow);
-    g.fillEllipse (centre.x - 1.18f * R, centre.y - 1.18f * R, 2.36f * R, 2.36f * R);
+    // Only the glow's strength changes between frames: it is painted once at full strength, already cut
+    // around the cap, and drawn at the strength's opacity.
+    const auto glowBounds = juce::Rectangle<float> (2.36f * R, 2.36f * R).withCentre (centre);
+    const auto glowKey =
+        CachedLayer::keyOf ({dark ? 1u : 0u, CachedLayer::bitsOf (R), CachedLayer::bitsOf (capR),
+                             CachedLayer::bitsOf (centre.x), CachedLayer::bitsOf (centre.y)});
+    g.setOpacity (0.16f + 0.5f * s);
+    glowLayer.draw (g, glowBounds.getSmallestIntegerContainer(), glowKey,
+                    [&] (juce::Graphics& layer)
+                    {
+                        layer.reduceClipRegion (outsideCap);
+                        juce::ColourGradient glow (colours.glowCentre, centre.x, centre.y,
+                                                   colours.glowEdge.withAlpha (0.0f), centre.x + 1.18f * R,
+                                                   centre.y, true);
+                        glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
+                        glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f));
+                        layer.setGradientFill (glow);
+                        layer.fillEllipse (glowBounds);
+                    });
 
-    const float innerRadius = std::max (0.5f * R, capR);
-    const float ringWidth = std::max (R - innerRadius, 1.0f);
-    paintRing (g, centre, innerRadius, ringWidth, s, dark);
+    {
+        const juce::Graphics::ScopedSaveState ringClip (g);
+        g.reduceClipRegion (outsideCap);
+        paintRing (g, centre, innerRadius, ringWidth, s, dark);
+    }
     if (s > 0.15f)
-        paintSparks (g, centre, innerRadius, ringWidth, s, dark);
+        paintSparks (g, outsideCap, centre, innerRadius, ringWidth, s, dark);
     if (s > 0.08f)
-        paintEmbers (g, centre, R, innerRadius, ringWidth, s, dark);
+        paintEmbers (g, outsideCap, centre, R, innerRadius, ringWidth, s, dark);
+}
+
+float LavaRing::ringRadiusAt (int k, float innerRadius, float ringWidth, float s) const noexcept
+{
+    const float theta = angleOf (k);
+    const float t = static_cast<float> (tickCount);
+    auto state = rngState ^ (static_cast<std::uint32_t> (k % 60) * 3635641u);
+    const float n = draw (state);
+    const float wobble = 0.5f * std::sin (3.0f * theta + 0.045f * t) +
+                         0.3f * std::sin (7.0f * theta - 0.022f * t) + 0.4f * (n - 0.5f);
+    return innerRadius + 0.5f * ringWidth + (0.35f + 0.4f * s) * ringWidth * wobble;
 }
 
 void LavaRing::paintRing (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
                           float s, bool dark) const
 {
     const auto& colours = coloursFor (dark);
-    const float baseRadius = innerRadius + 0.5f * ringWidth;
-    const float amplitude = 0.35f + 0.4f * s;
-    const float t = static_cast<float> (tickCount);
-
-    const auto angleOf = [] (int k) { return static_cast<float> (k) * twoPi / 60.0f; };
-    const auto radiusOf = [&] (int k)
-    {
-        const float theta = angleOf (k);
-        auto state = rngState ^ (static_cast<std::uint32_t> (k % 60) * 3635641u);
-        const float n = draw (state);
-        const float wobble = 0.5f * std::sin (3.0f * theta + 0.045f * t) +
-                             0.3f * std::sin (7.0f * theta - 0.022f * t) + 0.4f * (n - 0.5f);
-        return baseRadius + amplitude * ringWidth * wobble;
-    };
+    const auto radiusOf = [&] (int k) { return ringRadiusAt (k, innerRadius, ringWidth, s); };
 
     juce::Path ring;
     ring.startNewSubPath (polar (centre, angleOf (0), radiusOf (0)));
@@ -179,8 +266,8 @@ void LavaRing::paintRing (juce::Graphics& g, juce::Point<float> centre, float in
     g.strokePath (ring, juce::PathStrokeType (1.2f + 1.4f * s, curved, juce::PathStrokeType::rounded));
 }
 
-void LavaRing::paintSparks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
-                            float s, bool dark) const
+void LavaRing::paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
+                            float innerRadius, float ringWidth, float s, bool dark) const
 {
     g.setColour (coloursFor (dark).spark.withAlpha (0.45f * s));
     const juce::PathStrokeType stroke (0.9f + 1.1f * s, juce::PathStrokeType::mitered,
@@ -199,20 +286,22 @@ void LavaRing::paintSparks (juce::Graphics& g, juce::Point<float> centre, float 
         spark.startNewSubPath (polar (centre, angle, d0));
         spark.quadraticTo (polar (centre, angle + bend, (d0 + d1) / 2.0f),
                            polar (centre, angle + 1.4f * bend, d1));
+        const ClipAround clip (g, spark.getBounds().expanded (2.0f * stroke.getStrokeThickness()),
+                               outsideCap);
         g.strokePath (spark, stroke);
     }
 }
 
-void LavaRing::paintEmbers (juce::Graphics& g, juce::Point<float> centre, float radius, float innerRadius,
-                            float ringWidth, float s, bool dark) const
+void LavaRing::paintEmbers (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
+                            float radius, float innerRadius, float ringWidth, float s, bool dark) const
 {
     const auto& colours = coloursFor (dark);
     for (const auto& ember : embers)
     {
         const float alpha = juce::jlimit (0.0f, 1.0f, ember.life) * s;
-        const float distance = innerRadius + ringWidth * (1.0f + 0.6f * ember.rise);
-        const auto at = polar (centre, ember.angle, distance).translated (0.0f, -0.4f * ember.rise * radius);
+        const auto at = emberCentre (ember, centre, radius, innerRadius, ringWidth);
         const float diameter = ember.size * (1.0f + 0.8f * s);
+        const ClipAround clip (g, juce::Rectangle<float> (diameter, diameter).withCentre (at), outsideCap);
 
         g.setColour (colours.ember.withAlpha (0.8f * alpha));
         g.fillEllipse (at.x - diameter / 2.0f, at.y - diameter / 2.0f, diameter, diameter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedLayer.h"
 #include "ThemeManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,8 +35,15 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    /** One animation step; called by the timer every 33 ms. */
+    /** One animation step; called by the timer every 33 ms. Repaints only where the ring drew last and
+        draws now, and nothing while it draws nothing. */
     void timerCallback() override;
+
+    /** Whether a paint would draw anything at all. */
+    bool drawsAnything() const noexcept;
+
+    /** Where a paint would draw now: the square of the glow and the ring, and each ember. */
+    juce::RectangleList<int> drawnAreas() const;
 
     ThemeManager* themeManager = nullptr;
     float level = 0.0f;
@@ -50,12 +58,29 @@ public:
     static float draw (std::uint32_t& state) noexcept;
 
 private:
+    /** The ring's centre, R, the cap's radius, and where the ring starts and how wide it is. */
+    struct Geometry
+    {
+        juce::Point<float> centre;
+        float radius, capRadius, innerRadius, ringWidth;
+    };
+    Geometry geometry() const noexcept;
+
+    /** The radius of the ring's control point k at strength s, wobble included. */
+    float ringRadiusAt (int k, float innerRadius, float ringWidth, float s) const noexcept;
+    static juce::Point<float> emberCentre (const Ember& ember, juce::Point<float> centre, float radius,
+                                           float innerRadius, float ringWidth) noexcept;
     void paintRing (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
                     float strength, bool dark) const;
-    void paintSparks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
-                      float strength, bool dark) const;
-    void paintEmbers (juce::Graphics& g, juce::Point<float> centre, float radius, float innerRadius,
-                      float ringWidth, float strength, bool dark) const;
+    void paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
+                      float innerRadius, float ringWidth, float strength, bool dark) const;
+    void paintEmbers (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
+                      float radius, float innerRadius, float ringWidth, float strength, bool dark) const;
+
+    /** The glow at full strength; drawn at the current strength's opacity. */
+    CachedLayer glowLayer;
+    /** Where the paints since the last animation step drew; the next step repaints it. */
+    juce::RectangleList<int> paintedAreas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LavaRing)
 };

@@ -1,6 +1,8 @@
 #include "WaveDisplay.h"
 #include "ThemeLookAndFeel.h"
 
+#include <utility>
+
 namespace tharn
 {
 namespace
@@ -58,36 +60,68 @@ float lowSixteenBitsAsUnit (std::uint32_t state)
 }
 } // namespace
 
-WaveDisplay::WaveDisplay() = default;
+WaveDisplay::WaveDisplay()
+{
+    // Its background covers it completely, so nothing behind it needs painting.
+    setOpaque (true);
+}
 WaveDisplay::~WaveDisplay() = default;
 
 void WaveDisplay::feed (const std::array<std::atomic<float>, 4096>& waveRing, std::uint32_t waveWriteIndex,
                         float wetPeak, float tharn, float collapse, float erase) noexcept
 {
+    // Dust and the memory trace move on every tick; the other traces only when what they show changed.
+    bool traceChanged = mode == 2 || showsDust();
+    const auto previousTharn = std::exchange (tharnAmount, juce::jlimit (0.0f, 1.0f, tharn));
+    const auto previousCollapse = std::exchange (collapseAmount, juce::jlimit (0.0f, 1.0f, collapse));
     level = juce::jlimit (0.0f, 1.0f, wetPeak);
-    tharnAmount = juce::jlimit (0.0f, 1.0f, tharn);
-    collapseAmount = juce::jlimit (0.0f, 1.0f, collapse);
     eraseAmount = juce::jlimit (0.0f, 1.0f, erase);
     // Wraps like the 32-bit generators it seeds, instead of overflowing after years of ticks.
     frameCounter = static_cast<int> (static_cast<std::uint32_t> (frameCounter) + 1u);
-    repaint();
+    traceChanged = traceChanged || showsDust();
 
+    bool historyChanged = false;
     for (std::uint32_t k = 0; k < static_cast<std::uint32_t> (historySize); ++k)
     {
         const auto slot = (waveWriteIndex - static_cast<std::uint32_t> (historySize) + k) & 4095u;
-        history[static_cast<size_t> (historyWriteIndex)] = waveRing[slot].load (std::memory_order_relaxed);
+        const auto sample = waveRing[slot].load (std::memory_order_relaxed);
+        auto& stored = history[static_cast<size_t> (historyWriteIndex)];
+        historyChanged = historyChanged || stored != sample;
+        stored = sample;
         historyWriteIndex = (historyWriteIndex + 1) % historySize;
     }
     historyCount += historySize;
 
+    bool spectrumChanged = false;
     if (historyCount >= 256)
     {
-        updateSpectrum();
+        spectrumChanged = updateSpectrum();
         historyCount = 0;
     }
+
+    if (mode == 0)
+        traceChanged = traceChanged || historyChanged || previousTharn != tharnAmount ||
+                       previousCollapse != collapseAmount;
+    else if (mode == 1)
+        traceChanged = traceChanged || spectrumChanged;
+
+    if (traceChanged)
+        repaint (plotArea());
 }
 
-void WaveDisplay::updateSpectrum() noexcept
+bool WaveDisplay::showsDust() const noexcept
+{
+    return eraseAmount > 0.2f;
+}
+
+juce::Rectangle<int> WaveDisplay::plotArea() const noexcept
+{
+    // Everything under the tab row; the thickest trace strays a few pixels outside the plot itself.
+    const int headerHeight = std::min (getHeight(), 28);
+    return getLocalBounds().withTrimmedTop (headerHeight);
+}
+
+bool WaveDisplay::updateSpectrum() noexcept
 {
     for (int k = 0; k < historySize; ++k)
         fftData[static_cast<size_t> (k)] =
@@ -97,13 +131,17 @@ void WaveDisplay::updateSpectrum() noexcept
     window.multiplyWithWindowingTable (fftData.data(), static_cast<size_t> (historySize));
     fft.performFrequencyOnlyForwardTransform (fftData.data());
 
+    bool changed = false;
     for (size_t k = 0; k < spectrum.size(); ++k)
     {
         const float magnitude = fftData[k] / 512.0f;
         const float normalised =
             magnitude > 0.0f ? (std::max (20.0f * std::log10 (magnitude), -80.0f) + 80.0f) * 0.0125f : 0.0f;
-        spectrum[k] = spectrum[k] * 0.45f + juce::jlimit (0.0f, 1.0f, normalised) * 0.55f;
+        const float smoothed = spectrum[k] * 0.45f + juce::jlimit (0.0f, 1.0f, normalised) * 0.55f;
+        changed = changed || smoothed != spectrum[k];
+        spectrum[k] = smoothed;
     }
+    return changed;
 }
 
 void WaveDisplay::mouseDown (const juce::MouseEvent& event)
@@ -178,7 +216,7 @@ juce::Path WaveDisplay::tracePath (juce::Rectangle<float> plot) const
 void WaveDisplay::paintDust (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour text,
                              bool dark) const
 {
-    if (!(eraseAmount > 0.2f))
+    if (!showsDust())
         return;
 
     g.setColour (text.withAlpha (eraseAmount * (dark ? 0.1f : 0.06f)));

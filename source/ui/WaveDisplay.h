@@ -24,7 +24,8 @@ public:
     ~WaveDisplay() override;
 
     /** One editor tick: takes the display amounts and the newest 1024 samples of the processor's output
-        history, and refreshes the spectrum. Allocation-free. */
+        history, and refreshes the spectrum. Repaints the plot only when the view shown changed. Allocation-
+        free. */
     void feed (const std::array<std::atomic<float>, 4096>& waveRing, std::uint32_t waveWriteIndex,
                float wetPeak, float tharn, float collapse, float erase) noexcept;
 
@@ -45,8 +46,13 @@ public:
     int historyWriteIndex = 0;
     int historyCount = 0;
 
+    /** The part of the display a feed repaints: everything under the tab row. */
+    juce::Rectangle<int> plotArea() const noexcept;
+
 private:
-    void updateSpectrum() noexcept;
+    /** Refreshes the spectrum; true when any value changed. */
+    bool updateSpectrum() noexcept;
+    bool showsDust() const noexcept;
     juce::Path tracePath (juce::Rectangle<float> plot) const;
     void paintDust (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour text, bool dark) const;
 
