@@ -1812,7 +1812,9 @@ TEST_P (EditorChange, RepaintsOnlyWhereItShows)
     tick (e);
 
     auto repainted = window->pendingRepaints();
-    const auto showsIn = GetParam().showsIn (e);
+    auto showsIn = GetParam().showsIn (e);
+    // The preset bar marks values that no longer match the preset's.
+    showsIn.add (e.presetBrowser.getBounds());
     EXPECT_TRUE (repainted.intersects (showsIn)) << pendingDescription();
     repainted.subtract (showsIn);
     EXPECT_TRUE (repainted.isEmpty()) << "also repainted " << repainted.getBounds().toString();

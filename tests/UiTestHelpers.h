@@ -170,110 +170,112 @@ inline void pressDialogButton (juce::AlertWindow& dialog, const juce::String& te
     }
     clickButton (*button);
     deliverPendingMessages();
-    /** Collects the areas JUCE asks a window to repaint. Every repaint of a component or of one of its
-       children reaches the top component's cached image, if it has one, on its way to the window; this one
-       only notes the area. A component without a window needs to be visible for its repaints to go anywhere.
-     */
-    class RepaintRecorder : public juce::CachedComponentImage
+}
+
+/** Collects the areas JUCE asks a window to repaint. Every repaint of a component or of one of its
+   children reaches the top component's cached image, if it has one, on its way to the window; this one
+   only notes the area. A component without a window needs to be visible for its repaints to go anywhere.
+ */
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder (juce::Component& owner)
+        : component (owner)
     {
-    public:
-        explicit RepaintRecorder (juce::Component& owner)
-            : component (owner)
-        {
-        }
+    }
 
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            region.add (component.getLocalBounds());
-            return true;
-        }
-        bool invalidate (const juce::Rectangle<int>& area) override
-        {
-            region.add (area);
-            return true;
-        }
-        void releaseResources() override {}
-
-        juce::RectangleList<int> region;
-
-    private:
-        juce::Component& component;
-    };
-
-    /** A top-level component as its window shows it: one picture at the display's scale, of which only the
-        areas asked for are painted again, clipped to exactly those areas, the way JUCE's Linux windows do. */
-    class WindowPicture
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
     {
-    public:
-        explicit WindowPicture (juce::Component& windowContent, float displayScale = 1.0f)
-            : component (windowContent)
-            , scale (displayScale)
-        {
-            component.setVisible (true);
-            recorder = new RepaintRecorder (component);
-            component.setCachedComponentImage (recorder); // the component owns it from here
-            update();
-        }
+        region.add (component.getLocalBounds());
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        region.add (area);
+        return true;
+    }
+    void releaseResources() override {}
 
-        /** Paints what was asked for since the last update (everything after a change of size) and returns
-           the areas painted, in the component's coordinates. */
-        juce::RectangleList<int> update()
-        {
-            const auto size = (component.getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-            if (picture.getBounds() != size)
-            {
-                picture = juce::Image (juce::Image::ARGB, std::max (size.getWidth(), 1),
-                                       std::max (size.getHeight(), 1), true);
-                recorder->region.clear();
-                recorder->region.add (component.getLocalBounds());
-            }
+    juce::RectangleList<int> region;
 
-            auto painted = recorder->region;
+private:
+    juce::Component& component;
+};
+
+/** A top-level component as its window shows it: one picture at the display's scale, of which only the
+    areas asked for are painted again, clipped to exactly those areas, the way JUCE's Linux windows do. */
+class WindowPicture
+{
+public:
+    explicit WindowPicture (juce::Component& windowContent, float displayScale = 1.0f)
+        : component (windowContent)
+        , scale (displayScale)
+    {
+        component.setVisible (true);
+        recorder = new RepaintRecorder (component);
+        component.setCachedComponentImage (recorder); // the component owns it from here
+        update();
+    }
+
+    /** Paints what was asked for since the last update (everything after a change of size) and returns
+       the areas painted, in the component's coordinates. */
+    juce::RectangleList<int> update()
+    {
+        const auto size = (component.getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+        if (picture.getBounds() != size)
+        {
+            picture = juce::Image (juce::Image::ARGB, std::max (size.getWidth(), 1),
+                                   std::max (size.getHeight(), 1), true);
             recorder->region.clear();
-            painted.clipTo (component.getLocalBounds());
-
-            juce::RectangleList<int> physical;
-            for (const auto& area : painted)
-                physical.add ((area.toFloat() * scale).getSmallestIntegerContainer());
-            if (physical.isEmpty())
-                return painted;
-
-            for (const auto& area : physical)
-                picture.clear (area);
-            juce::LowLevelGraphicsSoftwareRenderer context (picture, {}, physical);
-            juce::Graphics g (context);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            component.paintEntireComponent (g, true);
-            return painted;
+            recorder->region.add (component.getLocalBounds());
         }
 
-        /** Areas asked for since the last update, not yet painted. */
-        const juce::RectangleList<int>& pendingRepaints() const { return recorder->region; }
+        auto painted = recorder->region;
+        recorder->region.clear();
+        painted.clipTo (component.getLocalBounds());
 
-        juce::Image picture;
+        juce::RectangleList<int> physical;
+        for (const auto& area : painted)
+            physical.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+        if (physical.isEmpty())
+            return painted;
 
-    private:
-        juce::Component& component;
-        float scale;
-        RepaintRecorder* recorder = nullptr;
-    };
-
-    /** The number of pixels a list of areas covers. */
-    inline int areaOf (const juce::RectangleList<int>& areas)
-    {
-        int pixels = 0;
-        for (const auto& area : areas)
-            pixels += area.getWidth() * area.getHeight();
-        return pixels;
+        for (const auto& area : physical)
+            picture.clear (area);
+        juce::LowLevelGraphicsSoftwareRenderer context (picture, {}, physical);
+        juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, true);
+        return painted;
     }
 
-    /** Closes every popup menu and modal window left open and runs their callbacks. */
-    inline void dismissMenusAndDialogs()
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        while (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
-        deliverPendingMessages();
-    }
+    /** Areas asked for since the last update, not yet painted. */
+    const juce::RectangleList<int>& pendingRepaints() const { return recorder->region; }
+
+    juce::Image picture;
+
+private:
+    juce::Component& component;
+    float scale;
+    RepaintRecorder* recorder = nullptr;
+};
+
+/** The number of pixels a list of areas covers. */
+inline int areaOf (const juce::RectangleList<int>& areas)
+{
+    int pixels = 0;
+    for (const auto& area : areas)
+        pixels += area.getWidth() * area.getHeight();
+    return pixels;
+}
+
+/** Closes every popup menu and modal window left open and runs their callbacks. */
+inline void dismissMenusAndDialogs()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    while (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+    deliverPendingMessages();
+}
 } // namespace tharn::test
