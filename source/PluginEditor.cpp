@@ -639,7 +639,7 @@ void TharnMachineAudioProcessorEditor::refreshShownState()
 {
     const bool light = lightTheme();
     const ShownState now{parameterText (ParamID::oversample),
-                         parameterText (ParamID::uiSize),
+                         EditorLayout::uiSizeText (getWidth()),
                          processor.presetManager.displayName(),
                          parameterValue (ParamID::bypass) > 0.5f,
                          processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
@@ -648,8 +648,12 @@ void TharnMachineAudioProcessorEditor::refreshShownState()
 
     if (now.oversampleText != shownState.oversampleText)
         repaint (scaled (oversampleValueBox.in (light)));
+    // The read-out shows the window's own scale, which a corner drag changes without touching "ui_size".
     if (now.uiSizeText != shownState.uiSizeText)
+    {
         repaint (scaled (uiSizeValueBox.in (light)));
+        describe (uiSizeButton, "UI size: " + now.uiSizeText);
+    }
     // The logo is drawn at the opacity of the dot painted last, so it follows the dots.
     if (now.bypassed != shownState.bypassed || now.slotB != shownState.slotB)
         repaint (scaled (footerCredit.in (light)));
