@@ -206,18 +206,20 @@ void LavaRing::paint (juce::Graphics& g)
         CachedLayer::keyOf ({dark ? 1u : 0u, CachedLayer::bitsOf (R), CachedLayer::bitsOf (capR),
                              CachedLayer::bitsOf (centre.x), CachedLayer::bitsOf (centre.y)});
     g.setOpacity (0.16f + 0.5f * s);
-    glowLayer.draw (g, glowBounds.getSmallestIntegerContainer(), glowKey,
-                    [&] (juce::Graphics& layer)
-                    {
-                        layer.reduceClipRegion (outsideCap);
-                        juce::ColourGradient glow (colours.glowCentre, centre.x, centre.y,
-                                                   colours.glowEdge.withAlpha (0.0f), centre.x + 1.18f * R,
-                                                   centre.y, true);
-                        glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
-                        glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f));
-                        layer.setGradientFill (glow);
-                        layer.fillEllipse (glowBounds);
-                    });
+    glowLayer.draw (
+        g, glowBounds.getSmallestIntegerContainer(), glowKey,
+        // Structured bindings cannot be captured by reference in C++17, so the lambda takes copies.
+        [&, glowCentre = centre, radius = R] (juce::Graphics& layer)
+        {
+            layer.reduceClipRegion (outsideCap);
+            juce::ColourGradient glow (colours.glowCentre, glowCentre.x, glowCentre.y,
+                                       colours.glowEdge.withAlpha (0.0f), glowCentre.x + 1.18f * radius,
+                                       glowCentre.y, true);
+            glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
+            glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f));
+            layer.setGradientFill (glow);
+            layer.fillEllipse (glowBounds);
+        });
 
     {
         const juce::Graphics::ScopedSaveState ringClip (g);
