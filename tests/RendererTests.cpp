@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -161,12 +162,19 @@ std::set<juce::String> namesOf (const std::map<juce::String, juce::MemoryBlock>&
 }
 
 /** Expects the folder to hold exactly what it held before: no file or folder created, removed or changed. */
+/** Byte-for-byte equality; JUCE's own comparison hands memcmp a null pointer for empty blocks. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() &&
+           (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 void expectUnchanged (const std::map<juce::String, juce::MemoryBlock>& before, const juce::File& folder)
 {
     const auto after = filesBelow (folder);
     EXPECT_EQ (namesOf (after), namesOf (before)) << "a file or folder was created or removed";
     for (const auto& [name, bytes] : before)
-        EXPECT_TRUE (after.count (name) == 0 || after.at (name) == bytes) << name << " was changed";
+        EXPECT_TRUE (after.count (name) == 0 || sameBytes (after.at (name), bytes)) << name << " was changed";
 }
 
 /** A fresh folder per test, holding the input files, and a way to run the renderer on them. */
