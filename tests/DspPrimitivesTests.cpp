@@ -18,14 +18,13 @@ std::uint32_t bitsOf (float x)
     return bits;
 }
 
-/** The worst absolute error of f against the double-precision reference over [from, to] in steps. */
-template <typename Fast, typename Reference>
-double worstAbsoluteError (Fast&& f, Reference&& reference, float from, float to, float step)
+/** The largest error over [from, to] in steps, the error at x given by the function. */
+template <typename Error>
+double worstError (Error&& errorAt, float from, float to, float step)
 {
     double worst = 0.0;
     for (float x = from; x <= to; x += step)
-        worst =
-            std::max (worst, std::abs (static_cast<double> (f (x)) - reference (static_cast<double> (x))));
+        worst = std::max (worst, errorAt (x));
     return worst;
 }
 
@@ -33,8 +32,8 @@ double worstAbsoluteError (Fast&& f, Reference&& reference, float from, float to
 // values far beyond ±12 only when it saturates anyway.
 TEST (FastPrimitives, TanhWithin1p2eMinus7OfStandardFromMinus12To12)
 {
-    const auto worst = worstAbsoluteError ([] (float x) { return fast::tanh (x); },
-                                           [] (double x) { return std::tanh (x); }, -12.0f, 12.0f, 3.1e-6f);
+    const auto worst = worstError (
+        [] (float x) { return std::abs (fast::tanh (x) - std::tanh (double (x))); }, -12.0f, 12.0f, 3.1e-6f);
     RecordProperty ("worst", std::to_string (worst));
     EXPECT_LT (worst, 1.2e-7);
 }
@@ -54,17 +53,17 @@ TEST (FastPrimitives, TanhIsOddAndSaturatesWithinOneWithoutPassingIt)
 // Windows take sin over [0, π]; the oscillators over their phase in [0, 2π] plus an offset below 0.71.
 TEST (FastPrimitives, SinWithin2eMinus7OfStandardFromMinusHalfTo7Point5)
 {
-    const auto worst = worstAbsoluteError ([] (float x) { return fast::sin (x); },
-                                           [] (double x) { return std::sin (x); }, -0.5f, 7.5f, 1.3e-6f);
+    const auto worst = worstError ([] (float x) { return std::abs (fast::sin (x) - std::sin (double (x))); },
+                                   -0.5f, 7.5f, 1.3e-6f);
     RecordProperty ("worst", std::to_string (worst));
     EXPECT_LT (worst, 2e-7);
 }
 
 TEST (FastPrimitives, Exp2Within1eMinus7RelativeFromMinus20To27)
 {
-    double worst = 0.0;
-    for (float x = -20.0f; x <= 27.0f; x += 1.1e-5f)
-        worst = std::max (worst, std::abs (fast::exp2 (x) / std::exp2 (static_cast<double> (x)) - 1.0));
+    const auto worst =
+        worstError ([] (float x) { return std::abs (fast::exp2 (x) / std::exp2 (double (x)) - 1.0); }, -20.0f,
+                    27.0f, 1.1e-5f);
     RecordProperty ("worst", std::to_string (worst));
     EXPECT_LT (worst, 1e-7);
 }
