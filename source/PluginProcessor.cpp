@@ -304,14 +304,20 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
     FeedbackMatrix::FeedbackControls feedbackControls{};
 
     const auto smoothers = processorSmoothers();
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples;)
     {
+        // While a smoother moves, the controls change every sample; while all of them hold, a run of samples
+        // shares them.
+        bool moving = false;
         for (size_t i = 0; i < smoothed.size(); ++i)
+        {
+            moving = moving || smoothers[i]->isSmoothing();
             smoothed[i] = smoothers[i]->getNextValue();
+        }
         const auto [memoryMs, reverseMix, feedbackAmount, shameCutoffHz, smear, scatter, degradationAmount,
                     chaos, weight, chamber, decaySeconds] = smoothed;
 
-        reverseDelay.beginSample (memoryMs, reverseMix);
+        const int runLength = reverseDelay.beginRun (memoryMs, reverseMix, moving ? 1 : numSamples - start);
         if (smoothed != controlsFrom)
         {
             controlsFrom = smoothed;
@@ -326,35 +332,47 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float dry = hostChannels > 0 ? host[ch < hostChannels ? ch : 0][n] : 0.0f;
+            using Run = std::array<float, ReverseDelayEngine::maxRunLength>;
+            Run dry, x, blended, voiced, returns;
+            const auto length = static_cast<size_t> (runLength);
+            if (hostChannels > 0)
+                std::copy_n (host[ch < hostChannels ? ch : 0] + start, length, dry.begin());
+            else
+                std::fill_n (dry.begin(), length, 0.0f);
 
-            float x = reverseDelay.processSample (ch, dry, feedbackMatrix.getReturn (ch));
-            x = granularSmear.processSample (ch, x, smearControls);
-            x = shameFilter.processSample (ch, x, shameCutoffHz, bodyGain);
+            reverseDelay.play (ch, dry.data(), feedbackMatrix.getReturn (ch), x.data());
+            granularSmear.process (ch, x.data(), runLength, smearControls);
+            shameFilter.process (ch, x.data(), runLength, shameCutoffHz, bodyGain);
 
-            const float chamberOut =
-                darkChamber.processSample (ch, x, chamberControls.dampingHz, chamberControls.decayAmount,
-                                           chamberControls.diffusionAmount);
-            const float blended = DarkChamberEngine::blend (x, chamberOut, chamber);
+            std::copy_n (x.begin(), length, blended.begin());
+            darkChamber.process (ch, blended.data(), runLength, chamberControls);
+            for (size_t i = 0; i < length; ++i)
+            {
+                blended[i] = DarkChamberEngine::blend (x[i], blended[i], chamber);
+                voiced[i] = EmotionalVoicingEngine::inputBlend (blended[i], dry[i], reverseMix, tharnAmount);
+            }
 
-            const float voiced = emotionalVoicing.processSample (
-                ch, EmotionalVoicingEngine::inputBlend (blended, dry, reverseMix, tharnAmount));
-            x = EmotionalVoicingEngine::outputBlend (blended, voiced, reverseMix, tharnAmount,
-                                                     targets.voicing);
+            emotionalVoicing.process (ch, voiced.data(), runLength);
+            for (size_t i = 0; i < length; ++i)
+                x[i] = EmotionalVoicingEngine::outputBlend (blended[i], voiced[i], reverseMix, tharnAmount,
+                                                            targets.voicing);
 
-            x = degradation.processSample (ch, x, degradationControls);
-            x = collapse.processSample (ch, x, collapseControls.chaos, collapseControls.dropChance,
-                                        collapseControls.dropGain);
+            degradation.process (ch, x.data(), runLength, degradationControls);
+            collapse.process (ch, x.data(), runLength, collapseControls);
 
-            const float y = FeedbackMatrix::wetDrive (x, targets.wetDrive);
-            feedbackMatrix.processSample (ch, y, feedbackControls.lowGain, feedbackControls.cutoffHz,
-                                          feedbackControls.feedbackGain);
+            float* const out = wet[ch] + start;
+            for (size_t i = 0; i < length; ++i)
+            {
+                out[i] = FeedbackMatrix::wetDrive (x[i], targets.wetDrive);
+                peak = std::max (peak, std::abs (out[i]));
+            }
 
-            wet[ch][n] = y;
-            peak = std::max (peak, std::abs (y));
+            feedbackMatrix.process (ch, out, returns.data(), runLength, feedbackControls);
+            reverseDelay.record (ch, dry.data(), returns.data());
         }
 
-        reverseDelay.endSample();
+        reverseDelay.endRun();
+        start += runLength;
     }
 
     wetPeakDisplay.exchange (peak);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -204,6 +206,73 @@ TEST (ReverseDelay, SteadyControlsHoldOneCellPerChunkPeriod)
             ASSERT_NEAR (out, expected, 1.01e-4f * expected) << "sample " << n;
         }
     }
+}
+
+// The chain plays the reverse delay in runs and feeds each run's output back afterwards. At the shortest
+// memory the heads sweep across the write position, where a head would read what the run records after its
+// first sample; the run must stop short there, so the loop plays exactly what it plays one sample at a time.
+TEST (ReverseDelay, RunsWithTheirReturnsFedBackAfterwardsPlayLikeSingleSamples)
+{
+    constexpr float shortestMemoryMs = 50.0f;
+    constexpr int totalSamples = 20000;
+    const auto input = [] (int channel, int n)
+    { return 0.6f * std::sin (0.0123f * static_cast<float> (n) + static_cast<float> (channel)); };
+    const auto returnOf = [] (float out) { return 0.9f * out; };
+
+    ReverseDelayEngine single;
+    single.prepare (testRate, 2);
+    std::vector<float> expected;
+    std::array<float, 2> singleReturn{};
+    for (int n = 0; n < totalSamples; ++n)
+    {
+        single.beginSample (shortestMemoryMs, 1.0f);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float out =
+                single.processSample (ch, input (ch, n), singleReturn[static_cast<size_t> (ch)]);
+            singleReturn[static_cast<size_t> (ch)] = returnOf (out);
+            expected.push_back (out);
+        }
+        single.endSample();
+    }
+
+    ReverseDelayEngine runs;
+    runs.prepare (testRate, 2);
+    std::array<float, 2> runReturn{};
+    int shortRuns = 0;
+    size_t checked = 0;
+    for (int start = 0; start < totalSamples;)
+    {
+        const int wanted = std::min (ReverseDelayEngine::maxRunLength, totalSamples - start);
+        const int length = runs.beginRun (shortestMemoryMs, 1.0f, wanted);
+        ASSERT_GE (length, 1);
+        shortRuns += length < wanted ? 1 : 0;
+
+        std::array<std::array<float, ReverseDelayEngine::maxRunLength>, 2> outputs{};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::array<float, ReverseDelayEngine::maxRunLength> dry{}, out{}, returns{};
+            for (int i = 0; i < length; ++i)
+                dry[static_cast<size_t> (i)] = input (ch, start + i);
+            runs.play (ch, dry.data(), runReturn[static_cast<size_t> (ch)], out.data());
+            for (int i = 0; i < length; ++i)
+            {
+                returns[static_cast<size_t> (i)] = returnOf (out[static_cast<size_t> (i)]);
+                outputs[static_cast<size_t> (ch)][static_cast<size_t> (i)] = out[static_cast<size_t> (i)];
+            }
+            runReturn[static_cast<size_t> (ch)] = returns[static_cast<size_t> (length - 1)];
+            runs.record (ch, dry.data(), returns.data());
+        }
+        runs.endRun();
+
+        for (int i = 0; i < length; ++i)
+            for (size_t ch = 0; ch < 2; ++ch, ++checked)
+                ASSERT_EQ (outputs[ch][static_cast<size_t> (i)], expected[checked])
+                    << "sample " << start + i << ", channel " << ch;
+        start += length;
+    }
+    EXPECT_EQ (checked, expected.size());
+    EXPECT_GT (shortRuns, 0) << "the heads never came near the write position";
 }
 
 TEST (ReverseDelay, ResetForgetsRecordings)

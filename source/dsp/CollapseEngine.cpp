@@ -20,23 +20,32 @@ CollapseEngine::CollapseControls CollapseEngine::controlsFor (float smoothedChao
     return {chaos, 0.0006f * chaos * chaos * chaos, 0.92f - 0.74f * chaos};
 }
 
-float CollapseEngine::processSample (int channel, float input, float chaos, float dropChance,
-                                     float dropGain) noexcept
+void CollapseEngine::process (int channel, float* samples, int numSamples,
+                              const CollapseControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= gain.size())
-        return input;
+        return;
 
-    // The state never depends on the input, so a bad sample cannot poison it; the generator always moves two
-    // steps, drop or not, to keep the channels' sequences fixed.
-    const std::uint32_t dropDraw = random::next (rngState[c]);
-    const float startGain = dropChance > random::event (dropDraw) ? dropGain : gain[c];
-    gain[c] = startGain + (1.0f - startGain) * 0.0035f;
+    float level = gain[c];
+    float drift = wobble[c];
+    std::uint32_t state = rngState[c];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The state never depends on the input, so a bad sample cannot poison it; the generator always moves
+        // two steps, drop or not, to keep the channels' sequences fixed.
+        const std::uint32_t dropDraw = random::next (state);
+        const float startGain = controls.dropChance > random::event (dropDraw) ? controls.dropGain : level;
+        level = startGain + (1.0f - startGain) * 0.0035f;
 
-    rngState[c] = random::next (dropDraw);
-    const float step = random::bipolar (rngState[c]) * 0.0008f * chaos;
-    wobble[c] = juce::jlimit (-1.0f, 1.0f, wobble[c] * 0.9992f + step);
+        state = random::next (dropDraw);
+        const float step = random::bipolar (state) * 0.0008f * controls.chaos;
+        drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + step);
 
-    return finiteOrZero (input * gain[c] * (1.0f + wobble[c] * chaos * 0.12f));
+        samples[i] = finiteOrZero (samples[i] * level * (1.0f + drift * controls.chaos * 0.12f));
+    }
+    gain[c] = level;
+    wobble[c] = drift;
+    rngState[c] = state;
 }
 } // namespace tharn::dsp

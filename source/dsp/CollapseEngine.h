@@ -20,8 +20,15 @@ public:
 
     void prepare (int numChannels);
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
-    float processSample (int channel, float input, float chaos, float dropChance, float dropGain) noexcept;
+    /** A run of one channel's samples in place, at steady controls. Channels that were not prepared pass
+        through untouched. */
+    void process (int channel, float* samples, int numSamples, const CollapseControls& controls) noexcept;
+
+    float processSample (int channel, float input, float chaos, float dropChance, float dropGain) noexcept
+    {
+        process (channel, &input, 1, {chaos, dropChance, dropGain});
+        return input;
+    }
 
     /** The controls for a smoothed chaos, clamped to [0, 1]. */
     static CollapseControls controlsFor (float smoothedChaos) noexcept;

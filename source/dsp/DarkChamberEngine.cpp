@@ -82,33 +82,37 @@ const DarkChamberEngine::DelayLine& DarkChamberEngine::getDiffuser (int channel,
     return diffusers[static_cast<size_t> (channel)][static_cast<size_t> (index)];
 }
 
-float DarkChamberEngine::processSample (int channel, float input, float dampingHz, float decayAmount,
-                                        float diffusionAmount) noexcept
+void DarkChamberEngine::process (int channel, float* samples, int numSamples,
+                                 const DarkChamberControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= combs.size())
-        return input;
+        return;
 
-    const float damping = dampingCoefficient (dampingHz);
-    const float excitation = 0.36f * finiteOrZero (input);
+    const float damping = dampingCoefficient (controls.dampingHz);
 
-    float loopGain = 0.38f + 0.52f * decayAmount;
+    float loopGain = 0.38f + 0.52f * controls.decayAmount;
     loopGain = loopGain < 0.15f ? 0.15f : std::min (loopGain, 0.94f);
 
-    float diffusion = 0.38f + diffusionAmount;
+    float diffusion = 0.38f + controls.diffusionAmount;
     diffusion = diffusion < 0.35f ? 0.35f : std::min (diffusion, 0.78f);
 
-    // Each comb contributes its raw delayed sample; only what goes back into the loop is damped.
-    float combSum = 0.0f;
-    for (auto& line : combs[c])
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float delayed = delayedSample (line);
-        line.filterState = (1.0f - damping) * delayed + damping * line.filterState;
-        push (line, line.filterState * loopGain + excitation);
-        combSum += delayed;
-    }
+        const float excitation = 0.36f * finiteOrZero (samples[i]);
 
-    const float first = diffuse (diffusers[c][0], combSum * 0.25f, diffusion);
-    return finiteOrZero (diffuse (diffusers[c][1], first, diffusion));
+        // Each comb contributes its raw delayed sample; only what goes back into the loop is damped.
+        float combSum = 0.0f;
+        for (auto& line : combs[c])
+        {
+            const float delayed = delayedSample (line);
+            line.filterState = (1.0f - damping) * delayed + damping * line.filterState;
+            push (line, line.filterState * loopGain + excitation);
+            combSum += delayed;
+        }
+
+        const float first = diffuse (diffusers[c][0], combSum * 0.25f, diffusion);
+        samples[i] = finiteOrZero (diffuse (diffusers[c][1], first, diffusion));
+    }
 }
 } // namespace tharn::dsp

@@ -31,9 +31,16 @@ public:
 
     void prepare (double newSampleRate, int numChannels);
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
+    /** A run of one channel's samples in place, at steady controls. Channels that were not prepared pass
+        through untouched. */
+    void process (int channel, float* samples, int numSamples, const DarkChamberControls& controls) noexcept;
+
     float processSample (int channel, float input, float dampingHz, float decayAmount,
-                         float diffusionAmount) noexcept;
+                         float diffusionAmount) noexcept
+    {
+        process (channel, &input, 1, {dampingHz, decayAmount, diffusionAmount});
+        return input;
+    }
 
     /** The controls for the processor's smoothed shame cutoff, decay time and chamber amount, and the block's
         drift. */

@@ -30,42 +30,54 @@ DegradationControls DegradationEngine::controlsFor (float smoothedDegradation, f
     return controls;
 }
 
-float DegradationEngine::processSample (int channel, float input,
-                                        const DegradationControls& controls) noexcept
+void DegradationEngine::process (int channel, float* samples, int numSamples,
+                                 const DegradationControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= heldSample.size())
-        return input;
+        return;
 
     const float a = controls.amount;
-    const float x = finiteOrZero (input);
+    float held = heldSample[c];
+    float lag = lagState[c];
+    int holdLeft = holdCounter[c];
+    std::uint32_t state = rngState[c];
 
-    float sampled = x;
-    if (holdCounter[c] > 0)
+    for (int i = 0; i < numSamples; ++i)
     {
-        --holdCounter[c];
-        sampled = x + (heldSample[c] - x) * a;
+        const float x = finiteOrZero (samples[i]);
+
+        float sampled = x;
+        if (holdLeft > 0)
+        {
+            --holdLeft;
+            sampled = x + (held - x) * a;
+        }
+        else
+        {
+            held = x;
+            holdLeft = controls.holdLength;
+        }
+
+        // Halves go away from zero, as std::round takes them; the quantiser relies on it.
+        const float quantised = roundHalfAwayFromZero (sampled * controls.levels) / controls.levels;
+
+        lag = lag + (quantised - lag) * controls.lag;
+        float output = quantised + (lag - quantised) * a;
+
+        // The dropout draw peeks one step ahead; the state then moves two steps (389569705 × r + 1196435762
+        // in one jump) so the noise never reuses the dropout draw's value.
+        const std::uint32_t dropoutDraw = random::next (state);
+        if (random::event (dropoutDraw) < controls.dropoutChance)
+            output *= controls.dropoutGain;
+        state = random::next (dropoutDraw);
+
+        const float noise = random::bipolar (state) * a * a * 0.0025f;
+        samples[i] = finiteOrZero (output + noise);
     }
-    else
-    {
-        heldSample[c] = x;
-        holdCounter[c] = controls.holdLength;
-    }
-
-    // Halves go away from zero, as std::round takes them; the quantiser relies on it.
-    const float quantised = roundHalfAwayFromZero (sampled * controls.levels) / controls.levels;
-
-    lagState[c] = lagState[c] + (quantised - lagState[c]) * controls.lag;
-    float output = quantised + (lagState[c] - quantised) * a;
-
-    // The dropout draw peeks one step ahead; the state then moves two steps (389569705 × r + 1196435762 in
-    // one jump) so the noise never reuses the dropout draw's value.
-    const std::uint32_t dropoutDraw = random::next (rngState[c]);
-    if (random::event (dropoutDraw) < controls.dropoutChance)
-        output *= controls.dropoutGain;
-    rngState[c] = random::next (dropoutDraw);
-
-    const float noise = random::bipolar (rngState[c]) * a * a * 0.0025f;
-    return finiteOrZero (output + noise);
+    heldSample[c] = held;
+    lagState[c] = lag;
+    holdCounter[c] = holdLeft;
+    rngState[c] = state;
 }
 } // namespace tharn::dsp

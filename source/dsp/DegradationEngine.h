@@ -24,8 +24,15 @@ class DegradationEngine
 public:
     void prepare (int numChannels);
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
-    float processSample (int channel, float input, const DegradationControls& controls) noexcept;
+    /** A run of one channel's samples in place, at steady controls. Channels that were not prepared pass
+        through untouched. */
+    void process (int channel, float* samples, int numSamples, const DegradationControls& controls) noexcept;
+
+    float processSample (int channel, float input, const DegradationControls& controls) noexcept
+    {
+        process (channel, &input, 1, controls);
+        return input;
+    }
 
     /** The controls for a smoothed degradation amount and a smoothed chaos, each clamped to [0, 1]. */
     static DegradationControls controlsFor (float smoothedDegradation, float smoothedChaos) noexcept;

@@ -150,19 +150,28 @@ void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float
     deriveSampleValues();
 }
 
-float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
+void EmotionalVoicingEngine::process (int channel, float* samples, int numSamples) noexcept
 {
     const auto ch = static_cast<size_t> (channel);
     if (ch >= buffers.size())
-        return input;
+        return;
 
-    auto& buffer = buffers[ch];
-    auto& s = states[ch];
+    float* const buffer = buffers[ch].data();
+    const int length = static_cast<int> (buffers[ch].size());
+    ChannelState s = states[ch];
+
+    for (int n = 0; n < numSamples; ++n)
+        samples[n] = processOne (s, buffer, length, samples[n]);
+
+    states[ch] = s;
+}
+
+float EmotionalVoicingEngine::processOne (ChannelState& s, float* buffer, int length,
+                                          float input) const noexcept
+{
     const auto& config = configuration;
-    const int length = static_cast<int> (buffer.size());
-
     const float recordedSample = softLimit (finiteOrZero (input) * config.inputDrive, 0.98f);
-    buffer[static_cast<size_t> (s.writeIndex)] = recordedSample;
+    buffer[s.writeIndex] = recordedSample;
 
     // The voices run side by side as lanes: positions and windows first, then the reads, then the blend.
     // Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole part: straight-line code the
@@ -190,8 +199,8 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
     if (length >= 2)
         for (size_t i = 0; i < voiceCount; ++i)
         {
-            head1[i] = readFractional (buffer.data(), length, position1[i]);
-            head2[i] = readFractional (buffer.data(), length, position2[i]);
+            head1[i] = readFractional (buffer, length, position1[i]);
+            head2[i] = readFractional (buffer, length, position2[i]);
         }
 
     VoiceLanes voiced;
@@ -224,5 +233,4 @@ float EmotionalVoicingEngine::processSample (int channel, float input) noexcept
 
     return softLimit (out, 0.98f);
 }
-
 } // namespace tharn::dsp

@@ -76,8 +76,14 @@ public:
     void configure (TharnMode mode, float tharnAmount, float confession, float burden, float spiral,
                     float erase, float collapse, float voicing) noexcept;
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
-    float processSample (int channel, float input) noexcept;
+    /** A run of one channel's samples in place. Channels that were not prepared pass through untouched. */
+    void process (int channel, float* samples, int numSamples) noexcept;
+
+    float processSample (int channel, float input) noexcept
+    {
+        process (channel, &input, 1);
+        return input;
+    }
 
     const Configuration& getConfiguration() const noexcept { return configuration; }
 
@@ -105,6 +111,9 @@ public:
 private:
     /** Recomputes everything derived from the configuration and the sample rate. */
     void deriveSampleValues() noexcept;
+
+    /** One sample of a channel whose state and recording are `s` and `buffer`. */
+    float processOne (ChannelState& s, float* buffer, int length, float input) const noexcept;
 
     double sampleRate = 44100.0;
     int bufferLength = 1;

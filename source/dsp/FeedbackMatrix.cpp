@@ -27,25 +27,37 @@ FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeig
             juce::jlimit (0.0f, 0.98f, smoothedFeedback)};
 }
 
-void FeedbackMatrix::processSample (int channel, float input, float lowGain, float cutoffHz,
-                                    float feedbackGain) noexcept
+void FeedbackMatrix::process (int channel, const float* input, float* returns, int numSamples,
+                              const FeedbackControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= returnSample.size())
         return;
 
-    const float x = finiteOrZero (input);
-    const float highpassed = finiteOrZero (highpassCoefficient * hpY1[c] + (x - hpX1[c]));
-    hpX1[c] = x;
+    const float tone = toneCoefficient (controls.cutoffHz);
+    float previousInput = hpX1[c];
+    float highpassed = hpY1[c];
+    float low = lowState[c];
+    float toned = toneState[c];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        highpassed = finiteOrZero (highpassCoefficient * highpassed + (x - previousInput));
+        previousInput = x;
+
+        low = (1.0f - lowCoefficient) * highpassed + lowCoefficient * low;
+        const float weighted = highpassed + low * controls.lowGain;
+        toned = (1.0f - tone) * weighted + tone * toned;
+
+        // The loop has its own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback
+        // gain.
+        returns[i] = finiteOrZero (softLimit (1.12f * toned, 0.96f) * controls.feedbackGain);
+    }
+    hpX1[c] = previousInput;
     hpY1[c] = highpassed;
-
-    lowState[c] = (1.0f - lowCoefficient) * highpassed + lowCoefficient * lowState[c];
-    const float weighted = highpassed + lowState[c] * lowGain;
-
-    const float tone = toneCoefficient (cutoffHz);
-    toneState[c] = (1.0f - tone) * weighted + tone * toneState[c];
-
-    // The loop has its own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
-    returnSample[c] = finiteOrZero (softLimit (1.12f * toneState[c], 0.96f) * feedbackGain);
+    lowState[c] = low;
+    toneState[c] = toned;
+    if (numSamples > 0)
+        returnSample[c] = returns[numSamples - 1];
 }
 } // namespace tharn::dsp

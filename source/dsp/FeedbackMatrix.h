@@ -29,9 +29,17 @@ public:
         return c < returnSample.size() ? returnSample[c] : 0.0f;
     }
 
-    /** Takes the channel's chain output and stores its next return. Channels that were not prepared are
-        ignored. */
-    void processSample (int channel, float input, float lowGain, float cutoffHz, float feedbackGain) noexcept;
+    /** Takes a run of the channel's chain output at steady controls; `returns` receives the return that
+        follows each sample, and the last stays as the channel's next return. Channels that were not prepared
+        are ignored. */
+    void process (int channel, const float* input, float* returns, int numSamples,
+                  const FeedbackControls& controls) noexcept;
+
+    void processSample (int channel, float input, float lowGain, float cutoffHz, float feedbackGain) noexcept
+    {
+        float next;
+        process (channel, &input, &next, 1, {lowGain, cutoffHz, feedbackGain});
+    }
 
     /** The controls for the smoothed weight, shame cutoff and feedback; the cutoff is limited later, per
      * call. */

@@ -35,45 +35,52 @@ std::uint32_t GranularSmearEngine::getGeneratorState (int channel) const noexcep
     return c < rngState.size() ? rngState[c] : 0u;
 }
 
-float GranularSmearEngine::processSample (int channel, float input,
-                                          const GranularSmearControls& controls) noexcept
+void GranularSmearEngine::process (int channel, float* samples, int numSamples,
+                                   const GranularSmearControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= buffers.size())
-        return input;
+        return;
 
-    auto& buffer = buffers[c];
-    const int write = writeIndex[c];
-    buffer[static_cast<size_t> (write)] = finiteOrZero (input);
+    float* const buffer = buffers[c].data();
+    const int length = static_cast<int> (buffers[c].size());
+    int write = writeIndex[c];
+    std::uint32_t state = rngState[c];
 
     const float base = static_cast<float> (sampleRate) * controls.grainMs * 0.001f;
     const float spread = controls.scatter * base * 0.95f;
 
-    // The generator advances four steps on every call, whether or not the taps are heard.
-    const std::uint32_t x1 = random::next (rngState[c]);
-    const std::uint32_t x2 = random::next (x1);
-    const std::uint32_t x3 = random::next (x2);
-    const std::uint32_t x4 = random::next (x3);
-    rngState[c] = x4;
-
-    // A negative distance reads ahead of the write position, which wraps to the oldest material.
-    const float sign = random::bipolar (x4) < controls.flipThreshold ? -1.0f : 1.0f;
-    const float distance1 = (base + spread * random::bipolar (x1)) * sign;
-    const float distance2 = base * 1.71f + spread * random::bipolar (x2) * 1.7f;
-    const float distance3 = (base * 2.43f + spread * random::bipolar (x3) * 2.2f) * sign;
-
-    const int length = static_cast<int> (buffer.size());
-    float sum = 0.0f;
-    if (length >= 2)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float now = static_cast<float> (write);
-        sum = (readFractional (buffer.data(), length, now - distance1) +
-               readFractional (buffer.data(), length, now - distance2)) +
-              readFractional (buffer.data(), length, now - distance3);
+        const float input = samples[i];
+        buffer[write] = finiteOrZero (input);
+
+        // The generator advances four steps on every sample, whether or not the taps are heard.
+        const std::uint32_t x1 = random::next (state);
+        const std::uint32_t x2 = random::next (x1);
+        const std::uint32_t x3 = random::next (x2);
+        const std::uint32_t x4 = random::next (x3);
+        state = x4;
+
+        // A negative distance reads ahead of the write position, which wraps to the oldest material.
+        const float sign = random::bipolar (x4) < controls.flipThreshold ? -1.0f : 1.0f;
+        const float distance1 = (base + spread * random::bipolar (x1)) * sign;
+        const float distance2 = base * 1.71f + spread * random::bipolar (x2) * 1.7f;
+        const float distance3 = (base * 2.43f + spread * random::bipolar (x3) * 2.2f) * sign;
+
+        float sum = 0.0f;
+        if (length >= 2)
+        {
+            const float now = static_cast<float> (write);
+            sum = (readFractional (buffer, length, now - distance1) +
+                   readFractional (buffer, length, now - distance2)) +
+                  readFractional (buffer, length, now - distance3);
+        }
+
+        write = nextIndex (write, bufferLength);
+        samples[i] = finiteOrZero (input * (1.0f - controls.wet) + (sum / 3.0f) * controls.wet);
     }
-
-    writeIndex[c] = nextIndex (write, bufferLength);
-
-    return finiteOrZero (input * (1.0f - controls.wet) + (sum / 3.0f) * controls.wet);
+    writeIndex[c] = write;
+    rngState[c] = state;
 }
 } // namespace tharn::dsp

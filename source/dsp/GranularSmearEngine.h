@@ -27,8 +27,16 @@ public:
     static GranularSmearControls controlsFor (float smoothedSmear, float smoothedScatter,
                                               float smoothedReverseMix) noexcept;
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
-    float processSample (int channel, float input, const GranularSmearControls& controls) noexcept;
+    /** A run of one channel's samples in place, at steady controls. Channels that were not prepared pass
+        through untouched. */
+    void process (int channel, float* samples, int numSamples,
+                  const GranularSmearControls& controls) noexcept;
+
+    float processSample (int channel, float input, const GranularSmearControls& controls) noexcept
+    {
+        process (channel, &input, 1, controls);
+        return input;
+    }
 
     int getBufferLength() const noexcept { return bufferLength; }
     std::uint32_t getGeneratorState (int channel) const noexcept;

@@ -22,9 +22,10 @@ void ReverseDelayEngine::reset() noexcept
         std::fill (buffer.begin(), buffer.end(), 0.0f);
     std::fill (writeIndex.begin(), writeIndex.end(), 0);
     phase = 0.0f;
+    phaseAfterRun = 0.0f;
 }
 
-void ReverseDelayEngine::beginSample (float memoryMs, float reverseMix) noexcept
+int ReverseDelayEngine::beginRun (float memoryMs, float reverseMix, int maxLength) noexcept
 {
     const float requested = memoryMs * static_cast<float> (sampleRate) * 0.001f;
     delaySamples = requested < 1.0f ? 1.0f : std::min (requested, static_cast<float> (bufferLength - 4));
@@ -44,49 +45,91 @@ void ReverseDelayEngine::beginSample (float memoryMs, float reverseMix) noexcept
     if (phase >= chunkLength)
         phase = std::fmod (phase, chunkLength);
 
-    // The heads' phases and windows are the same for every channel.
-    headPhase2 = phase + 0.5f * chunkLength;
-    if (headPhase2 >= chunkLength)
-        headPhase2 -= chunkLength;
-
+    // The heads' phases and windows are the same for every channel. A head reads the cell at its offset
+    // from the delayed write position and the next one; within a few cells of the write position it may
+    // read what this run records after its first sample, so the run stops before that sample. The margin
+    // of a few cells covers the rounding of the read position.
     const float windowSpan = std::max (chunkLength, 1.0f);
-    window1 = fast::sin (pi * phase / windowSpan);
-    window2 = fast::sin (pi * headPhase2 / windowSpan);
-    windowSum = window1 + window2 + 0.0001f;
+    const int longest = std::clamp (maxLength, 1, maxRunLength);
+    float p = phase;
+    int length = 0;
+    for (; length < longest; ++length)
+    {
+        float p2 = p + 0.5f * chunkLength;
+        if (p2 >= chunkLength)
+            p2 -= chunkLength;
+
+        const float offset1 = chunkLength - p;
+        const float offset2 = chunkLength - p2;
+        const auto recordedInRun = static_cast<float> (length);
+        const auto readsInRun = [&] (float offset)
+        {
+            const float ahead = offset - delaySamples;
+            return ahead > -(recordedInRun + 3.0f) && ahead < 3.0f;
+        };
+        if (length > 0 && (readsInRun (offset1) || readsInRun (offset2)))
+            break;
+
+        const auto i = static_cast<size_t> (length);
+        headOffset1[i] = offset1;
+        headOffset2[i] = offset2;
+        window1[i] = fast::sin (pi * p / windowSpan);
+        window2[i] = fast::sin (pi * p2 / windowSpan);
+        windowSum[i] = window1[i] + window2[i] + 0.0001f;
+
+        p += 1.0f;
+        if (p >= chunkLength)
+            p -= chunkLength;
+    }
+    runLength = length;
+    phaseAfterRun = p;
+    return length;
 }
 
-float ReverseDelayEngine::processSample (int channel, float dry, float feedback) noexcept
+void ReverseDelayEngine::play (int channel, const float* dry, float feedback, float* out) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= buffers.size())
-        return 0.0f;
+    {
+        std::fill (out, out + runLength, 0.0f);
+        return;
+    }
 
-    auto& buffer = buffers[c];
-    int& write = writeIndex[c];
-
-    buffer[static_cast<size_t> (write)] = softLimit (finiteOrZero (dry) + finiteOrZero (feedback), 0.98f);
+    float* const buffer = buffers[c].data();
+    const int length = static_cast<int> (buffers[c].size());
+    int write = writeIndex[c];
+    buffer[write] = softLimit (finiteOrZero (dry[0]) + finiteOrZero (feedback), 0.98f);
 
     // Both the write index and the phase advance by one per sample, so each head stays on one cell
     // for its whole chunk and jumps forward by a chunk when its phase wraps.
-    const float base = static_cast<float> (write) - delaySamples;
-    const int length = static_cast<int> (buffer.size());
-    float head1 = 0.0f;
-    float head2 = 0.0f;
-    if (length >= 2)
+    for (size_t i = 0; i < static_cast<size_t> (runLength); ++i)
     {
-        head1 = readFractional (buffer.data(), length, (chunkLength - phase) + base);
-        head2 = readFractional (buffer.data(), length, (chunkLength - headPhase2) + base);
+        const float base = static_cast<float> (write) - delaySamples;
+        float head1 = 0.0f;
+        float head2 = 0.0f;
+        if (length >= 2)
+        {
+            head1 = readFractional (buffer, length, headOffset1[i] + base);
+            head2 = readFractional (buffer, length, headOffset2[i] + base);
+        }
+        out[i] = finiteOrZero ((head1 * window1[i] + head2 * window2[i]) / windowSum[i] * amount);
+        write = nextIndex (write, bufferLength);
     }
-
-    write = nextIndex (write, bufferLength);
-
-    return finiteOrZero ((head1 * window1 + head2 * window2) / windowSum * amount);
 }
 
-void ReverseDelayEngine::endSample() noexcept
+void ReverseDelayEngine::record (int channel, const float* dry, const float* feedbackAfter) noexcept
 {
-    phase += 1.0f;
-    if (phase >= chunkLength)
-        phase -= chunkLength;
+    const auto c = static_cast<size_t> (channel);
+    if (c >= buffers.size())
+        return;
+
+    float* const buffer = buffers[c].data();
+    int write = writeIndex[c];
+    for (int i = 1; i < runLength; ++i)
+    {
+        write = nextIndex (write, bufferLength);
+        buffer[write] = softLimit (finiteOrZero (dry[i]) + finiteOrZero (feedbackAfter[i - 1]), 0.98f);
+    }
+    writeIndex[c] = nextIndex (write, bufferLength);
 }
 } // namespace tharn::dsp

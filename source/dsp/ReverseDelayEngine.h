@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 namespace tharn::dsp
@@ -16,15 +17,39 @@ public:
     /** Clears the recordings and the chunk phase without reallocating. */
     void reset() noexcept;
 
-    /** Once per sample, before the channels: delay from the smoothed memory time, output gain from the
-        smoothed reverse amount. */
-    void beginSample (float memoryMs, float reverseMix) noexcept;
+    /** The most samples one run may hold. */
+    static constexpr int maxRunLength = 64;
 
-    /** One sample of one channel. Channels that were not prepared return 0. */
-    float processSample (int channel, float dry, float feedback) noexcept;
+    /** Starts a run of up to maxLength (at most maxRunLength) samples at steady controls: the delay from the
+        memory time, the output gain from the reverse amount. Returns the run's length, at least 1: the run
+        ends before a sample whose heads would read a cell the run itself records after its first sample, so
+        the chain can feed the run's returns back afterwards and still play exactly what single samples
+        play. */
+    int beginRun (float memoryMs, float reverseMix, int maxLength) noexcept;
 
-    /** Once per sample, after the channels: advances the chunk phase shared by all channels. */
-    void endSample() noexcept;
+    /** Records the run's first input, `dry[0]` plus `feedback`, and plays the whole run of one channel into
+        `out`. Channels that were not prepared play 0. */
+    void play (int channel, const float* dry, float feedback, float* out) noexcept;
+
+    /** Records the rest of the run of one channel: each `dry[i]` plus the return that followed sample i − 1,
+        `feedbackAfter[i − 1]`. */
+    void record (int channel, const float* dry, const float* feedbackAfter) noexcept;
+
+    /** After every channel: advances the chunk phase, shared by all channels, past the run. */
+    void endRun() noexcept { phase = phaseAfterRun; }
+
+    /** The same, one sample at a time. */
+    void beginSample (float memoryMs, float reverseMix) noexcept { beginRun (memoryMs, reverseMix, 1); }
+
+    float processSample (int channel, float dry, float feedback) noexcept
+    {
+        float out = 0.0f;
+        play (channel, &dry, feedback, &out);
+        record (channel, &dry, nullptr);
+        return out;
+    }
+
+    void endSample() noexcept { endRun(); }
 
     float getDelaySamples() const noexcept { return delaySamples; }
     float getChunkLength() const noexcept { return chunkLength; }
@@ -37,11 +62,15 @@ private:
     float delaySamples = 1.0f;
     float chunkLength = 4410.0f;
     float amount = 1.0f;
-    // Set by beginSample for every channel of the sample: the second head's phase and both heads' windows.
-    float headPhase2 = 0.0f;
-    float window1 = 0.0f;
-    float window2 = 0.0f;
-    float windowSum = 0.0001f;
+    float phaseAfterRun = 0.0f;
+    // Set by beginRun for every channel of the run: per sample, both heads' distance ahead of the delayed
+    // write position, and their windows.
+    int runLength = 1;
+    std::array<float, maxRunLength> headOffset1{};
+    std::array<float, maxRunLength> headOffset2{};
+    std::array<float, maxRunLength> window1{};
+    std::array<float, maxRunLength> window2{};
+    std::array<float, maxRunLength> windowSum{};
     std::vector<std::vector<float>> buffers;
     std::vector<int> writeIndex;
 };

@@ -23,22 +23,33 @@ float ShameFilter::bodyGainFor (float smoothedWeight) noexcept
     return juce::jlimit (0.0f, 0.36f, 0.36f * smoothedWeight);
 }
 
-float ShameFilter::processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept
+void ShameFilter::process (int channel, float* samples, int numSamples, float cutoffHz,
+                           float bodyGain) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     if (c >= lowpassState.size())
-        return input;
-
-    const float x = finiteOrZero (input);
-    const float highpassed = finiteOrZero ((x - hpX1[c]) + highpassCoefficient * hpY1[c]);
-    hpX1[c] = x;
-    hpY1[c] = highpassed;
-
-    bodyState[c] = bodyCoefficient * bodyState[c] + (1.0f - bodyCoefficient) * highpassed;
-    const float boosted = highpassed + bodyState[c] * bodyGain;
+        return;
 
     const float lowpass = lowpassCoefficient (cutoffHz);
-    lowpassState[c] = lowpass * lowpassState[c] + (1.0f - lowpass) * boosted;
-    return finiteOrZero (lowpassState[c]);
+    float previousInput = hpX1[c];
+    float highpassed = hpY1[c];
+    float body = bodyState[c];
+    float low = lowpassState[c];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = finiteOrZero (samples[i]);
+        highpassed = finiteOrZero ((x - previousInput) + highpassCoefficient * highpassed);
+        previousInput = x;
+
+        body = bodyCoefficient * body + (1.0f - bodyCoefficient) * highpassed;
+        const float boosted = highpassed + body * bodyGain;
+
+        low = lowpass * low + (1.0f - lowpass) * boosted;
+        samples[i] = finiteOrZero (low);
+    }
+    hpX1[c] = previousInput;
+    hpY1[c] = highpassed;
+    bodyState[c] = body;
+    lowpassState[c] = low;
 }
 } // namespace tharn::dsp

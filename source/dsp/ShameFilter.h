@@ -14,8 +14,15 @@ class ShameFilter
 public:
     void prepare (double newSampleRate, int numChannels);
 
-    /** One sample of one channel. Channels that were not prepared pass through untouched. */
-    float processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept;
+    /** A run of one channel's samples in place, at steady controls. Channels that were not prepared pass
+        through untouched. */
+    void process (int channel, float* samples, int numSamples, float cutoffHz, float bodyGain) noexcept;
+
+    float processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept
+    {
+        process (channel, &input, 1, cutoffHz, bodyGain);
+        return input;
+    }
 
     /** The body boost for a smoothed weight in [0, 1]: up to +36 % below 260 Hz. */
     static float bodyGainFor (float smoothedWeight) noexcept;
