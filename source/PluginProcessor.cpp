@@ -360,12 +360,11 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
             degradation.process (ch, x.data(), runLength, degradationControls);
             collapse.process (ch, x.data(), runLength, collapseControls);
 
+            FeedbackMatrix::wetDrive (x.data(), runLength, targets.wetDrive);
             float* const out = wet[ch] + start;
+            std::copy_n (x.begin(), length, out);
             for (size_t i = 0; i < length; ++i)
-            {
-                out[i] = FeedbackMatrix::wetDrive (x[i], targets.wetDrive);
                 peak = std::max (peak, std::abs (out[i]));
-            }
 
             feedbackMatrix.process (ch, out, returns.data(), runLength, feedbackControls);
             reverseDelay.record (ch, dry.data(), returns.data());

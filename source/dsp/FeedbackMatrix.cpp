@@ -27,6 +27,12 @@ FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeig
             juce::jlimit (0.0f, 0.98f, smoothedFeedback)};
 }
 
+void FeedbackMatrix::wetDrive (float* samples, int numSamples, float drive) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = wetDrive (samples[i], drive);
+}
+
 void FeedbackMatrix::process (int channel, const float* input, float* returns, int numSamples,
                               const FeedbackControls& controls) noexcept
 {

@@ -52,6 +52,9 @@ public:
         return softLimit (chainValue * drive, 0.98f);
     }
 
+    /** The same over a run, in place. */
+    static void wetDrive (float* samples, int numSamples, float drive) noexcept;
+
 private:
     double sampleRate = 44100.0;
     float highpassCoefficient = 0.0f;

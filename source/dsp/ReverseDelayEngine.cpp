@@ -123,12 +123,17 @@ void ReverseDelayEngine::record (int channel, const float* dry, const float* fee
     if (c >= buffers.size())
         return;
 
+    std::array<float, maxRunLength> recorded;
+    for (int i = 1; i < runLength; ++i)
+        recorded[static_cast<size_t> (i)] =
+            softLimit (finiteOrZero (dry[i]) + finiteOrZero (feedbackAfter[i - 1]), 0.98f);
+
     float* const buffer = buffers[c].data();
     int write = writeIndex[c];
     for (int i = 1; i < runLength; ++i)
     {
         write = nextIndex (write, bufferLength);
-        buffer[write] = softLimit (finiteOrZero (dry[i]) + finiteOrZero (feedbackAfter[i - 1]), 0.98f);
+        buffer[write] = recorded[static_cast<size_t> (i)];
     }
     writeIndex[c] = nextIndex (write, bufferLength);
 }
