@@ -49,7 +49,6 @@ int ReverseDelayEngine::beginRun (float memoryMs, float reverseMix, int maxLengt
     // from the delayed write position and the next one; within a few cells of the write position it may
     // read what this run records after its first sample, so the run stops before that sample. The margin
     // of a few cells covers the rounding of the read position.
-    const float windowSpan = std::max (chunkLength, 1.0f);
     const int longest = std::clamp (maxLength, 1, maxRunLength);
     float p = phase;
     int length = 0;
@@ -59,27 +58,31 @@ int ReverseDelayEngine::beginRun (float memoryMs, float reverseMix, int maxLengt
         if (p2 >= chunkLength)
             p2 -= chunkLength;
 
-        const float offset1 = chunkLength - p;
-        const float offset2 = chunkLength - p2;
         const auto recordedInRun = static_cast<float> (length);
-        const auto readsInRun = [&] (float offset)
+        const auto readsInRun = [&] (float headPhase)
         {
-            const float ahead = offset - delaySamples;
+            const float ahead = (chunkLength - headPhase) - delaySamples;
             return ahead > -(recordedInRun + 3.0f) && ahead < 3.0f;
         };
-        if (length > 0 && (readsInRun (offset1) || readsInRun (offset2)))
+        if (length > 0 && (readsInRun (p) || readsInRun (p2)))
             break;
 
-        const auto i = static_cast<size_t> (length);
-        headOffset1[i] = offset1;
-        headOffset2[i] = offset2;
-        window1[i] = fast::sin (pi * p / windowSpan);
-        window2[i] = fast::sin (pi * p2 / windowSpan);
-        windowSum[i] = window1[i] + window2[i] + 0.0001f;
-
+        headPhase1[static_cast<size_t> (length)] = p;
+        headPhase2[static_cast<size_t> (length)] = p2;
         p += 1.0f;
         if (p >= chunkLength)
             p -= chunkLength;
+    }
+
+    // No sample depends on another here, so these run as vector lanes.
+    const float windowSpan = std::max (chunkLength, 1.0f);
+    for (size_t i = 0; i < static_cast<size_t> (length); ++i)
+    {
+        headOffset1[i] = chunkLength - headPhase1[i];
+        headOffset2[i] = chunkLength - headPhase2[i];
+        window1[i] = fast::sin (pi * headPhase1[i] / windowSpan);
+        window2[i] = fast::sin (pi * headPhase2[i] / windowSpan);
+        windowSum[i] = window1[i] + window2[i] + 0.0001f;
     }
     runLength = length;
     phaseAfterRun = p;

@@ -63,9 +63,11 @@ private:
     float chunkLength = 4410.0f;
     float amount = 1.0f;
     float phaseAfterRun = 0.0f;
-    // Set by beginRun for every channel of the run: per sample, both heads' distance ahead of the delayed
-    // write position, and their windows.
+    // Set by beginRun for every channel of the run: per sample, both heads' phases, their distance ahead of
+    // the delayed write position, and their windows.
     int runLength = 1;
+    std::array<float, maxRunLength> headPhase1{};
+    std::array<float, maxRunLength> headPhase2{};
     std::array<float, maxRunLength> headOffset1{};
     std::array<float, maxRunLength> headOffset2{};
     std::array<float, maxRunLength> window1{};
