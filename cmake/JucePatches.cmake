@@ -17,19 +17,24 @@ function(tharn_patch_juce_file module_path patch_name)
         message(FATAL_ERROR "JUCE patch ${patch_name}: ${original} does not exist")
     endif()
 
+    # Patched in a scratch file first: the copy itself changes only when its text does, so that a new
+    # configure does not rebuild what compiles it.
+    set(scratch "${patched}.new")
     file(READ "${original}" text)
     string(REPLACE "\r\n" "\n" text "${text}")
-    file(WRITE "${patched}" "${text}")
+    file(WRITE "${scratch}" "${text}")
     execute_process(
         COMMAND "${THARN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                --reject-file=- "${patched}" "${patch_file}"
+                --reject-file=- "${scratch}" "${patch_file}"
         RESULT_VARIABLE result
         OUTPUT_VARIABLE output
         ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
-        file(REMOVE "${patched}")
+        file(REMOVE "${scratch}" "${patched}")
         message(FATAL_ERROR "JUCE patch ${patch_name} does not apply to ${original}:\n${output}")
     endif()
+    configure_file("${scratch}" "${patched}" COPYONLY)
+    file(REMOVE "${scratch}")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 endfunction()
 
