@@ -57,3 +57,23 @@ set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_a
                             PROPERTIES HEADER_FILE_ONLY ON)
 target_sources(TharnDevice_LV2
     PRIVATE "${THARN_JUCE_PATCHED_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+
+# Hosting: JUCE's embedding of a plug-in's X window queues a resize on every ConfigureNotify and runs it even
+# when the host has closed the window meanwhile, on freed memory. Only programs that host plug-in windows
+# need the mend; the plug-in compiles the same code but never embeds a window. juce_gui_extra.cpp includes
+# the file by a relative path, so a copy of it next to the patched file is compiled in its place; its other
+# relative includes find JUCE's own files through the module's folder.
+tharn_patch_juce_file(juce_gui_extra/native/juce_linux_XEmbedComponent.cpp xembed-queued-resize-after-close.patch)
+set(THARN_JUCE_GUI_EXTRA_SOURCE "${JUCE_MODULES_DIR}/juce_gui_extra/juce_gui_extra.cpp")
+set(THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE "${THARN_JUCE_PATCHED_DIR}/juce_gui_extra/juce_gui_extra.cpp")
+configure_file("${THARN_JUCE_GUI_EXTRA_SOURCE}" "${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}" COPYONLY)
+
+# Makes a program compile the mended juce_gui_extra instead of JUCE's. Source properties belong to a
+# directory, so every program in the target's directory that compiles juce_gui_extra must use this too.
+function(tharn_use_patched_juce_gui_extra target)
+    set_source_files_properties("${THARN_JUCE_GUI_EXTRA_SOURCE}" TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties("${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}" TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_gui_extra")
+    target_sources(${target} PRIVATE "${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}")
+endfunction()

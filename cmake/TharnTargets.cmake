@@ -42,8 +42,10 @@ function(tharn_link_core target)
 endfunction()
 
 # A program that loads plug-ins through JUCE's hosting classes. It links JUCE itself and none of the
-# plug-in's code, so a hosted bundle never meets a second copy of the processor in the same process.
+# plug-in's code, so a hosted bundle never meets a second copy of the processor in the same process. Its
+# JUCE embeds plug-in windows with the mend from cmake/JucePatches.cmake.
 function(tharn_link_plugin_hosting target)
+    tharn_use_patched_juce_gui_extra(${target})
     target_compile_definitions(${target}
         PRIVATE
             JUCE_PLUGINHOST_LV2=1
