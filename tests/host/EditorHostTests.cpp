@@ -133,9 +133,7 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
             dispatchMessagesFor (50);
         }
 
-        // JUCE 7.0.5's host queues a call on its embedding component for each window resize and does not
-        // cancel it when the component goes; the window settles before this host closes it.
-        dispatchMessagesFor (250);
+        // Closed right after the last resize, while the host may still have the resize's work queued.
         editor.reset();
         dispatchMessagesFor (50);
         EXPECT_EQ (instance->getActiveEditor(), nullptr);
