@@ -1,8 +1,8 @@
-// What the editor's 33 ms timer spends on the scope and the lava ring: the wave display's feed (copy,
+// What the editor's 33 ms tick spends on the scope and the lava ring: the wave display's feed (copy,
 // transform, smoothing), one animation step of the ring, and painting both at 100 % size into an image,
 // as the window would. Each figure is the cost of one tick, to be read against the tick's 33 ms.
 //
-// Then the whole open editor at each UI size and theme: both timers tick and the window repaints what they
+// Then the whole open editor at each UI size and theme: the editor ticks and the window repaints what it
 // asked for, the way a Linux window does. "core_percent" is that cost as a share of one core at 30 ticks a
 // second; "repainted_pixels" is the area painted per tick.
 #include "PluginEditor.h"
@@ -121,13 +121,13 @@ void paintLavaRingBenchmark (benchmark::State& state)
     DisplayBench bench;
     for (auto _ : state)
     {
-        bench.lavaRing.timerCallback();
+        bench.lavaRing.step();
         bench.paintLavaRing();
         benchmark::ClobberMemory();
     }
 }
 
-/** Everything one timer tick costs both components: the feed, the ring's step and both repaints. */
+/** Everything one tick costs both components: the feed, the ring's step and both repaints. */
 void wholeTickBenchmark (benchmark::State& state, int view)
 {
     DisplayBench bench;
@@ -135,7 +135,7 @@ void wholeTickBenchmark (benchmark::State& state, int view)
     for (auto _ : state)
     {
         bench.feed();
-        bench.lavaRing.timerCallback();
+        bench.lavaRing.step();
         bench.paintWaveDisplay();
         bench.paintLavaRing();
         benchmark::ClobberMemory();
@@ -156,11 +156,10 @@ struct IdleEditorBench
             this->tick();
     }
 
-    /** Both 33 ms timers fire, then the window repaints; returns the pixels repainted. */
+    /** The editor ticks, then the window repaints; returns the pixels repainted. */
     int tick()
     {
-        editor->timerCallback();
-        editor->lavaRing.timerCallback();
+        editor->tick();
         return tharn::test::areaOf (window->update());
     }
 

@@ -61,7 +61,6 @@ const ThemedRect deletePresetArea{{334, 24, 42, 42}, {412, 22, 46, 48}};
 constexpr int minimumEditorWidth = 840;
 constexpr int defaultEditorWidth = 1120;
 constexpr int maximumEditorWidth = 1680;
-constexpr int pollIntervalMs = 33;
 
 /** Accessibility notifications go out only when a description really changes. */
 void describe (juce::Component& component, const juce::String& description)
@@ -301,6 +300,8 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     setLookAndFeel (lookAndFeel.get());
     setResizable (true, true);
     setWantsKeyboardFocus (true);
+    // The ground and the background picture cover every pixel, so nothing behind the editor is painted.
+    setOpaque (true);
 
     addAndMakeVisible (presetBrowser);
     addAndMakeVisible (modeSelector);
@@ -412,15 +413,34 @@ void TharnMachineAudioProcessorEditor::parentHierarchyChanged()
     // window around it, and in a VST3 on Linux a tick before then would run on the plug-in's own message
     // thread and resize the window while the host's thread is still building it; once attached, the ticks
     // run on the thread that the host uses for the view.
-    if (getPeer() == nullptr)
-        stopTimer();
-    else if (!isTimerRunning())
-        startTimer (pollIntervalMs);
+    attachToFrames (getPeer());
+}
+
+void TharnMachineAudioProcessorEditor::attachToFrames (juce::ComponentPeer* peer)
+{
+    if (peer == frameSource)
+        return;
+    // A window that went away took its list of frame listeners with it.
+    if (frameSource != nullptr && juce::ComponentPeer::isValidPeer (frameSource))
+        frameSource->removeVBlankListener (this);
+    frameSource = peer;
+    if (frameSource != nullptr)
+    {
+        frameTicker.restart();
+        frameSource->addVBlankListener (this);
+    }
+}
+
+void TharnMachineAudioProcessorEditor::onVBlank()
+{
+    // The window paints what a tick asks for right after its frame listeners, in the same callback.
+    if (frameTicker.frameAt (juce::Time::getMillisecondCounterHiRes()))
+        tick();
 }
 
 TharnMachineAudioProcessorEditor::~TharnMachineAudioProcessorEditor()
 {
-    stopTimer();
+    attachToFrames (nullptr);
     // Attachments talk to their controls when they go, so they go first.
     comboBoxAttachments.clear();
     buttonAttachments.clear();
@@ -514,18 +534,24 @@ bool TharnMachineAudioProcessorEditor::applyThemeParameter()
     const int index = juce::roundToInt (parameterValue (ParamID::theme));
     themeManager.current = index != 0 ? 1 : 0;
 
+    // Setting a colour looks it up by name, so the labels are told only when their colour is new.
     const auto textColour = valueTextColour();
-    for (auto* label : {&inputValueLabel, &outputValueLabel})
+    if (textColour != appliedTextColour)
     {
-        label->setColour (juce::Label::textColourId, textColour);
-        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        appliedTextColour = textColour;
+        for (auto* label : {&inputValueLabel, &outputValueLabel})
+        {
+            label->setColour (juce::Label::textColourId, textColour);
+            label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        }
+        for (auto& control : knobControls)
+        {
+            control->valueLabel->setColour (juce::Label::textColourId, textColour);
+            control->valueLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        }
     }
     for (auto& control : knobControls)
-    {
-        control->valueLabel->setColour (juce::Label::textColourId, textColour);
-        control->valueLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         control->knob->themeManager = &themeManager;
-    }
 
     const bool changed = index != lastThemeIndex;
     lastThemeIndex = index;
@@ -601,7 +627,7 @@ juce::BorderSize<int> TharnMachineAudioProcessorEditor::windowFrame() const
             outer.getRight() - inner.getRight()};
 }
 
-void TharnMachineAudioProcessorEditor::timerCallback()
+void TharnMachineAudioProcessorEditor::tick()
 {
     updateTheme();
     if (parametersChangedSinceLastLook())
@@ -633,6 +659,7 @@ void TharnMachineAudioProcessorEditor::timerCallback()
                                                                                         : "Slot A active");
     presetBrowser.refreshName();
     refreshShownState();
+    lavaRing.step();
 }
 
 void TharnMachineAudioProcessorEditor::refreshShownState()

@@ -6,6 +6,7 @@
 #include "ui/BitmapMeter.h"
 #include "ui/BitmapSlider.h"
 #include "ui/CachedLayer.h"
+#include "ui/FrameTicker.h"
 #include "ui/LavaRing.h"
 #include "ui/ModeSelector.h"
 #include "ui/PresetBrowser.h"
@@ -96,10 +97,12 @@ juce::String websiteHost();
 } // namespace tharn
 
 /** The plug-in window: bitmap controls over a theme's background picture, kept at one of four sizes with
-    the theme's aspect ratio, polling the processor's meters and displays on a 33 ms timer. */
+    the theme's aspect ratio, polling the processor's meters and displays and stepping its animation about
+    every 33 ms. The ticks ride on the window's own frame callbacks, which also paint what a tick asked
+    for: the editor starts no timer of its own. */
 class TharnMachineAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                         public juce::Timer,
-                                         public juce::TooltipClient
+                                         public juce::TooltipClient,
+                                         private juce::ComponentPeer::VBlankListener
 {
 public:
     /** Settings menu result codes. */
@@ -120,7 +123,10 @@ public:
     void resized() override;
     void mouseUp (const juce::MouseEvent& event) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void timerCallback() override;
+    /** One poll of the processor and one animation step. */
+    void tick();
+    /** Whether the ticks run: only while the editor sits in a window. */
+    bool isTicking() const noexcept { return frameSource != nullptr; }
     /** Hints for the save and delete icons painted on the background, under the mouse. */
     juce::String getTooltip() override;
     juce::String tooltipAt (juce::Point<int> position) const;
@@ -200,6 +206,10 @@ public:
     juce::TooltipWindow tooltipWindow{this};
 
 private:
+    void onVBlank() override;
+    /** Follows the window the editor sits in, if any, for its frame callbacks. */
+    void attachToFrames (juce::ComponentPeer* peer);
+
     void addKnob (const juce::String& paramID, const juce::String& title, const juce::String& subtitle,
                   bool isMacro, double defaultValue);
     void styleLabel (juce::Label& label);
@@ -237,7 +247,7 @@ private:
     float scaleY() const;
     juce::Rectangle<int> scaled (juce::Rectangle<float> themeRect) const;
 
-    /** What the timer last saw of the state shown by the editor's own picture, the mode panel, the preset bar
+    /** What the last tick saw of the state shown by the editor's own picture, the mode panel, the preset bar
         and the wave display's description. */
     struct ShownState
     {
@@ -249,6 +259,11 @@ private:
     };
     ShownState shownState;
     std::vector<float> shownParameterValues;
+
+    /** The value texts' colour as last given to the labels; none before the first theme is applied. */
+    std::optional<juce::Colour> appliedTextColour;
+    juce::ComponentPeer* frameSource = nullptr;
+    tharn::FrameTicker frameTicker{33.0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessorEditor)
 };

@@ -176,7 +176,7 @@ TEST_P (LavaRingSmoothing, StrengthMoves18PercentOfTheWayEachTick)
     tharn::LavaRing ring;
     ring.level = 1.0f;
     for (int tick = 0; tick < GetParam().ticks; ++tick)
-        ring.timerCallback();
+        ring.step();
     EXPECT_NEAR (ring.smoothedLevel, GetParam().strength, 1e-5f);
     EXPECT_EQ (ring.tickCount, static_cast<std::uint32_t> (GetParam().ticks));
 }
@@ -190,11 +190,11 @@ TEST_F (LavaRingFixture, FadesOutTwentyTicksAfterTheMacroDrops)
     holdStrength (1.0f);
     ring.level = 0.0f;
     for (int tick = 0; tick < 19; ++tick)
-        ring.timerCallback();
+        ring.step();
     EXPECT_NEAR (ring.smoothedLevel, 0.0230390f, 1e-6f);
     EXPECT_GT (countDrawnPixels (paintRing (ring).image), 0) << "after 19 ticks, 0.82^19 > 0.02";
 
-    ring.timerCallback();
+    ring.step();
     EXPECT_LT (ring.smoothedLevel, 0.02f);
     EXPECT_EQ (countDrawnPixels (paintRing (ring).image), 0) << "after 20 ticks, 0.82^20 < 0.02";
     EXPECT_TRUE (ring.isAnimating()) << "the embers keep ageing while nothing is drawn";
@@ -203,7 +203,7 @@ TEST_F (LavaRingFixture, FadesOutTwentyTicksAfterTheMacroDrops)
 TEST_F (LavaRingFixture, DrawsNothingWhileTheMacroIsAtZero)
 {
     for (int tick = 0; tick < 10; ++tick)
-        ring.timerCallback();
+        ring.step();
     EXPECT_TRUE (paintRing (ring).fills.empty());
     EXPECT_TRUE (ring.isAnimating());
     EXPECT_EQ (repaintCounter->repaints, 0) << "nothing drawn, nothing to repaint";
@@ -225,7 +225,7 @@ TEST_P (LavaRingRepaints, EachStepRepaintsAllThatChangedAndNoMore)
         // Half-way the macro drops to zero: the ring fades out and then stops repainting.
         if (step == 30)
             ring.level = 0.0f;
-        ring.timerCallback();
+        ring.step();
         const auto repainted = window.update();
         EXPECT_EQ (tharn::test::largestDifference (window.picture, tharn::test::paintToImage (ring)), 0)
             << "step " << step;
@@ -253,7 +253,7 @@ TEST_F (LavaRingFixture, EmbersAgeAndAreRebornFromTheGenerator)
         return static_cast<float> (state & 0xFFFFFFu) / 16777215.0f;
     };
 
-    ring.timerCallback(); // strength 0: life falls by 0.025, rise grows by 0.006
+    ring.step(); // strength 0: life falls by 0.025, rise grows by 0.006
 
     int rebirths = 0;
     for (size_t index = 0; index < before.size(); ++index)
@@ -290,7 +290,7 @@ TEST_F (LavaRingFixture, SwitchingOnWhileOnChangesNothing)
     EXPECT_EQ (ring.smoothedLevel, 0.7f);
 }
 
-TEST_F (LavaRingFixture, SwitchingOffStopsTheTimerZeroesTheStrengthAndKeepsTheEmbers)
+TEST_F (LavaRingFixture, SwitchingOffStopsTheAnimationZeroesTheStrengthAndKeepsTheEmbers)
 {
     holdStrength (0.7f);
     const auto embersBefore = ring.embers;
@@ -305,15 +305,19 @@ TEST_F (LavaRingFixture, SwitchingOffStopsTheTimerZeroesTheStrengthAndKeepsTheEm
     for (size_t index = 0; index < embersBefore.size(); ++index)
         EXPECT_EQ (ring.embers[index].life, embersBefore[index].life);
 
-    // Even with a strength written afterwards, a switched-off ring draws nothing.
+    // Even with a strength written afterwards, a switched-off ring draws nothing, and its steps do nothing.
     holdStrength (1.0f);
     EXPECT_TRUE (paintRing (ring).fills.empty());
+    const auto ticksBefore = ring.tickCount;
+    ring.step();
+    EXPECT_EQ (ring.tickCount, ticksBefore);
+    EXPECT_EQ (ring.embers[0].life, embersBefore[0].life);
 
     ring.setEffectsEnabled (false);
     EXPECT_EQ (repaintCounter->repaints, 1) << "switching off twice repaints once";
 }
 
-TEST_F (LavaRingFixture, SwitchingBackOnResumesTheTimer)
+TEST_F (LavaRingFixture, SwitchingBackOnResumesTheAnimation)
 {
     ring.setEffectsEnabled (false);
     ring.setEffectsEnabled (true);
@@ -345,7 +349,7 @@ TEST_P (LavaRingSparks, DrawsThreeToTwelveSparksByStrength)
     for (int tick = 0; tick < 9; ++tick)
     {
         EXPECT_EQ (countFillsOf (paintRing (ring), sparkColour), GetParam().sparks) << "tick " << tick;
-        ring.timerCallback();
+        ring.step();
     }
 }
 
@@ -409,7 +413,7 @@ TEST_P (LavaRingSurroundsTheCap, NothingIsDrawnInsideTheKnobCap)
 {
     holdStrength (1.0f);
     for (int tick = 0; tick < GetParam(); ++tick)
-        ring.timerCallback();
+        ring.step();
     const auto image = paintRing (ring).image;
 
     int insideCap = 0;
@@ -500,7 +504,7 @@ TEST_P (LavaRingLook, PaintsGlowRingSparksAndEmbersInThatOrder)
     const float s = 0.6f;
     holdStrength (s);
     for (int tick = 0; tick < 5; ++tick)
-        ring.timerCallback();
+        ring.step();
 
     const auto painting = paintRing (ring);
     const int sparks = 8; // trunc (3 + 9 * 0.6)
@@ -571,7 +575,7 @@ TEST_P (LavaRingLook, GlowIsPaintedOnceAndAgainOnlyForANewLookOrSize)
     holdStrength (0.6f);
     const auto glowPicture = [this] { return paintRing (ring).pictures[0]; };
     const auto first = glowPicture();
-    ring.timerCallback();
+    ring.step();
     holdStrength (0.9f);
     EXPECT_EQ (glowPicture().getPixelData(), first.getPixelData()) << "kept while only the strength moves";
 

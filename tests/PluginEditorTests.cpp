@@ -52,8 +52,8 @@ protected:
         setPlain (ParamID::theme, (float)theme);
         setPlain (ParamID::uiSize, uiSize);
         openEditor();
-        editor->timerCallback();
-        editor->timerCallback();
+        editor->tick();
+        editor->tick();
         return *editor;
     }
 
@@ -395,10 +395,10 @@ TEST_F (EditorFixture, ThemeAutomationRelaysOutAtOnceAndResizesOnceTheThemeHeldF
     processor.parameters.getParameter (ParamID::theme)->setValueNotifyingHost (1.0f);
     ASSERT_EQ (e.getHeight(), 445);
 
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.themeManager.current, 1);
     EXPECT_EQ (e.getHeight(), 445);
-    e.timerCallback();
+    e.tick();
 
     EXPECT_EQ (e.getWidth(), 1120);
     EXPECT_EQ (e.getHeight(), 392);
@@ -411,10 +411,10 @@ TEST_F (EditorFixture, UiSizeSetByTheHostResizesOnceItHeldForATick)
     auto& e = openEditor();
     setPlain (ParamID::uiSize, 150.0f);
 
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.getWidth(), 1120);
     EXPECT_EQ (e.uiSizeBox.getSelectedItemIndex(), 3);
-    e.timerCallback();
+    e.tick();
 
     EXPECT_EQ (e.getWidth(), 1680);
 }
@@ -443,11 +443,11 @@ TEST_F (EditorFixture, ABurstOfSizeAndThemeChangesGivesOneResize)
     {
         setPlain (ParamID::uiSize, size);
         setPlain (ParamID::theme, size > 100.0f ? 1.0f : 0.0f);
-        e.timerCallback();
+        e.tick();
     }
     EXPECT_EQ (resizes, 0);
-    e.timerCallback();
-    e.timerCallback();
+    e.tick();
+    e.tick();
     EXPECT_EQ (resizes, 1);
     EXPECT_EQ (e.getWidth(), 1400);
     e.removeComponentListener (&counter);
@@ -546,7 +546,7 @@ TEST_F (EditorFixture, CyclingSizesInAWindowNeverReachesPastTheScreen)
     for (int press = 0; press < 5; ++press) // 125, 150, 75, 100, 125
     {
         tharn::test::clickButton (e.uiSizeButton);
-        e.timerCallback();
+        e.tick();
         readOuts.add (tharn::EditorLayout::uiSizeText (e.getWidth()));
     }
     window.removeComponentListener (&recorder);
@@ -564,7 +564,7 @@ TEST_F (EditorFixture, SizeReadOutShowsTheSizeAfterACornerDrag)
 
     // What the resize corner does: a new size within the constrainer, "ui_size" untouched.
     e.setSize (1300, 516);
-    e.timerCallback();
+    e.tick();
 
     EXPECT_EQ (plain (ParamID::uiSize), 100.0f);
     EXPECT_EQ (e.uiSizeButton.getDescription(), "UI size: 116 %");
@@ -665,7 +665,7 @@ class TypingIntoAReadOut : public EditorFixture, public ::testing::WithParamInte
 TEST_P (TypingIntoAReadOut, SetsTheParameterAfterADoubleClick)
 {
     auto& e = openEditor();
-    e.timerCallback();
+    e.tick();
     auto& label = GetParam().paramID == ParamID::outputGain ? e.outputValueLabel
                                                             : *knobFor (GetParam().paramID).valueLabel;
 
@@ -676,7 +676,7 @@ TEST_P (TypingIntoAReadOut, SetsTheParameterAfterADoubleClick)
 
     // The tick leaves a read-out alone while it is typed into.
     label.getCurrentTextEditor()->setText (GetParam().typed, false);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (label.getCurrentTextEditor()->getText(), GetParam().typed);
 
     label.hideEditor (false);
@@ -1166,7 +1166,7 @@ TEST_F (EditorFixture, DisabledVisualsFreezeTheDisplaysWhileMetersAndTextsKeepUp
     auto& e = openEditor();
     ASSERT_TRUE (e.lavaRing.isAnimating());
     processor.tharnDisplay = 1.7f;
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.lavaRing.level, 1.0f) << "the ring's level is the macro amount clamped to 1";
     const int fedFrames = e.waveDisplay.frameCounter;
 
@@ -1175,14 +1175,14 @@ TEST_F (EditorFixture, DisabledVisualsFreezeTheDisplaysWhileMetersAndTextsKeepUp
     processor.tharnDisplay = 0.3f;
     processor.outputLevelDb[0] = -6.0f;
     setPlain (ParamID::mix, 12.0f);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.waveDisplay.frameCounter, fedFrames);
     EXPECT_EQ (e.outputMeter.levelDb[0], -6.0f);
     EXPECT_EQ (knobFor (ParamID::mix).valueLabel->getText(), "12.0 %");
 
     e.handleSettingsMenuResult (Editor::visualEffectsId);
     EXPECT_TRUE (e.lavaRing.isAnimating());
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.waveDisplay.frameCounter, fedFrames + 1);
     EXPECT_FLOAT_EQ (e.lavaRing.level, 0.3f);
 }
@@ -1390,7 +1390,7 @@ TEST_F (EditorFixture, AboutDialogClosesWithEscape)
 //==============================================================================
 // Polling
 
-TEST_F (EditorFixture, TimerShowsValueTextsMetersAndTheActiveSlot)
+TEST_F (EditorFixture, TickShowsValueTextsMetersAndTheActiveSlot)
 {
     auto& e = openEditor();
     processor.switchABSlot();
@@ -1400,7 +1400,7 @@ TEST_F (EditorFixture, TimerShowsValueTextsMetersAndTheActiveSlot)
     processor.inputLevelDb[1] = -30.0f;
     processor.outputClipHold[1] = 5;
 
-    e.timerCallback();
+    e.tick();
 
     EXPECT_EQ (knobFor (ParamID::memory).valueLabel->getText(), "1234 ms");
     EXPECT_EQ (e.outputValueLabel.getText(), "-3.5 dB");
@@ -1415,26 +1415,26 @@ TEST_F (EditorFixture, PresetBarNamesTheValuesAfterABSwitchesAndStateRestores)
 {
     auto& e = openEditor();
     processor.presetManager.loadFactoryPreset (4);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Tape Grief");
 
     tharn::test::clickButton (e.abButton);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note");
 
     setPlain (ParamID::spiral, 1.0f);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note *") << "an edit is marked";
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     processor.presetManager.loadFactoryPreset (8);
     processor.setStateInformation (state.getData(), (int)state.getSize());
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Ghost Behind Each Note *");
 
     tharn::test::clickButton (e.abButton);
-    e.timerCallback();
+    e.tick();
     EXPECT_EQ (e.presetBrowser.getDescription(), "Preset: Tape Grief");
 }
 
@@ -1446,7 +1446,7 @@ TEST_F (EditorFixture, LavaRingAndDisplaysFollowTheMacroWhileNoAudioFlows)
     {
         setPlain (ParamID::tharn, tharn);
         setPlain (ParamID::collapse, 100.0f - tharn);
-        e.timerCallback();
+        e.tick();
 
         EXPECT_FLOAT_EQ (e.lavaRing.level, tharn / 100.0f);
         EXPECT_FLOAT_EQ (e.waveDisplay.tharnAmount, tharn / 100.0f);
@@ -1544,7 +1544,7 @@ TEST_F (EditorFixture, EveryControlNamesItsParameterAndShowsItsValueToScreenRead
     auto& e = openEditor();
     setPlain (ParamID::shame, 5200.0f);
     setPlain (ParamID::oversample, 2.0f);
-    e.timerCallback();
+    e.tick();
 
     for (auto& control : e.knobControls)
     {
@@ -1694,11 +1694,10 @@ INSTANTIATE_TEST_SUITE_P (Themes, EditorPainting,
 
 namespace
 {
-/** Both 33 ms timers fire once. */
+/** One tick of the editor: its poll and the ring's animation step. */
 void tick (Editor& e)
 {
-    e.timerCallback();
-    e.lavaRing.timerCallback();
+    e.tick();
 }
 
 /** A rectangle in theme pixels as it lies in the editor at its size. */
@@ -1998,11 +1997,11 @@ TEST (EditorLifetime, OpensAndClosesManyTimesWhileTheProcessorRuns)
         ASSERT_NE (editor, nullptr);
         ASSERT_EQ (processor->getActiveEditor(), editor);
 
-        editor->timerCallback();
+        editor->tick();
         tharn::test::clickButton (round % 2 == 0 ? editor->oversampleButton : editor->abButton);
         if (round % 8 == 0)
             editor->createComponentSnapshot (editor->getLocalBounds());
-        editor->timerCallback();
+        editor->tick();
 
         processor->editorBeingDeleted (editor);
         delete editor;
@@ -2022,13 +2021,13 @@ TEST_F (EditorFixture, PollsOnlyWhileInAWindow)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "the window needs an X display";
     auto& e = openEditor();
-    EXPECT_FALSE (e.isTimerRunning()) << "created";
+    EXPECT_FALSE (e.isTicking()) << "created";
 
     juce::Component hostView;
     hostView.addAndMakeVisible (e);
-    EXPECT_FALSE (e.isTimerRunning()) << "inside a view that is in no window yet";
+    EXPECT_FALSE (e.isTicking()) << "inside a view that is in no window yet";
     hostView.addToDesktop (0);
-    EXPECT_TRUE (e.isTimerRunning()) << "in a window";
+    EXPECT_TRUE (e.isTicking()) << "in a window";
     hostView.removeChildComponent (&e);
-    EXPECT_FALSE (e.isTimerRunning()) << "taken out of the window";
+    EXPECT_FALSE (e.isTicking()) << "taken out of the window";
 }

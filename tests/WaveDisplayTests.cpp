@@ -607,6 +607,57 @@ TEST_F (WaveDisplayFixture, TheMemoryTraceMovesOnEveryTickAndDependsOnlyOnTheTic
     EXPECT_EQ (differingPixels (first, paint()), 0) << "the same tick draws the same trace";
 }
 
+// The picture under the dust is kept between paints; whatever it is drawn from may change, also without a
+// feed, and each change shows at once, as on a display that never kept a picture.
+TEST_F (WaveDisplayFixture, AKeptPictureNeverShowsWhatChanged)
+{
+    const auto paintFresh = [this]
+    {
+        tharn::WaveDisplay fresh;
+        fresh.setBounds (display.getLocalBounds());
+        fresh.themeManager = display.themeManager;
+        fresh.mode = display.mode;
+        fresh.uiScale = display.uiScale;
+        fresh.level = display.level;
+        fresh.tharnAmount = display.tharnAmount;
+        fresh.collapseAmount = display.collapseAmount;
+        fresh.eraseAmount = display.eraseAmount;
+        fresh.frameCounter = display.frameCounter;
+        fresh.history = display.history;
+        fresh.historyWriteIndex = display.historyWriteIndex;
+        return tharn::test::paintToImage (fresh);
+    };
+
+    useLook (Look::dark);
+    for (size_t k = 0; k < display.history.size(); ++k)
+        display.history[k] = 0.5f * std::sin (0.05f * static_cast<float> (k));
+    display.eraseAmount = 0.6f; // dust on top, moving with the frame counter
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"nothing", [] {}},
+        {"a new frame: only the dust moves", [this] { ++display.frameCounter; }},
+        {"one sample", [this] { display.history[300] = -0.9f; }},
+        {"where the history starts", [this] { display.historyWriteIndex = 17; }},
+        {"the stroke widths", [this] { display.tharnAmount = 0.9f; }},
+        {"the trace width", [this] { display.collapseAmount = 0.8f; }},
+        {"the spectrum view", [this] { display.mode = 1; }},
+        {"the memory view", [this] { display.mode = 2; }},
+        {"a new frame of the memory trace", [this] { ++display.frameCounter; }},
+        {"the level", [this] { display.level = 0.7f; }},
+        {"the erase amount", [this] { display.eraseAmount = 0.3f; }},
+        {"the light theme", [this] { useLook (Look::light); }},
+        {"no theme", [this] { useLook (Look::noTheme); }},
+        {"the window's scale", [this] { display.uiScale = 1.5f; }},
+        {"the size", [this] { display.setSize (displayWidth - 40, displayHeight + 10); }},
+    };
+    for (const auto& [change, apply] : changes)
+    {
+        paint();
+        apply();
+        EXPECT_EQ (tharn::test::largestDifference (paint(), paintFresh()), 0) << change;
+    }
+}
+
 struct DustCase
 {
     const char* name;

@@ -9,14 +9,27 @@ void CachedLayer::clear()
     picture = {};
 }
 
+namespace
+{
+constexpr std::uint64_t fnvPrime = 1099511628211ull;
+}
+
 std::uint64_t CachedLayer::keyOf (std::initializer_list<std::uint64_t> parts) noexcept
 {
     // FNV-1a over the parts' bytes.
     std::uint64_t hash = 14695981039346656037ull;
     for (auto part : parts)
         for (int byte = 0; byte < 8; ++byte)
-            hash = (hash ^ ((part >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+            hash = (hash ^ ((part >> (8 * byte)) & 0xffu)) * fnvPrime;
     return hash;
+}
+
+std::uint64_t CachedLayer::keyOf (std::uint64_t key, const void* data, std::size_t size) noexcept
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    for (std::size_t index = 0; index < size; ++index)
+        key = (key ^ bytes[index]) * fnvPrime;
+    return key;
 }
 
 std::uint64_t CachedLayer::identityOf (const juce::Image& image) noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -41,6 +42,8 @@ public:
 
     /** A key from what a picture is drawn from: images by identity, numbers by value. */
     static std::uint64_t keyOf (std::initializer_list<std::uint64_t> parts) noexcept;
+    /** A key that goes on from another over the bytes of some data, such as a trace's samples. */
+    static std::uint64_t keyOf (std::uint64_t key, const void* data, std::size_t size) noexcept;
     static std::uint64_t identityOf (const juce::Image& image) noexcept;
     static std::uint64_t bitsOf (float value) noexcept;
 

@@ -77,13 +77,6 @@ LavaRing::LavaRing()
     for (auto& ember : embers)
         rebirth (ember, seed, 1.0f, 0.0f, 1.0f);
     rngState = seed;
-
-    startTimer (framePeriodMs);
-}
-
-LavaRing::~LavaRing()
-{
-    stopTimer();
 }
 
 void LavaRing::setEffectsEnabled (bool shouldAnimate)
@@ -92,22 +85,19 @@ void LavaRing::setEffectsEnabled (bool shouldAnimate)
         return;
 
     effectsEnabled = shouldAnimate;
-    if (effectsEnabled)
+    if (!effectsEnabled)
     {
-        if (!isTimerRunning())
-            startTimer (framePeriodMs);
-    }
-    else
-    {
-        stopTimer();
         level = 0.0f;
         smoothedLevel = 0.0f;
     }
     repaint();
 }
 
-void LavaRing::timerCallback()
+void LavaRing::step()
 {
+    if (!effectsEnabled)
+        return;
+
     smoothedLevel += (level - smoothedLevel) * 0.18f;
     const float s = smoothedLevel;
     ++tickCount;
@@ -124,10 +114,12 @@ void LavaRing::timerCallback()
     }
 
     // What was painted since the last step goes, and what this step draws comes; the rest stays as it is.
+    // One rectangle around both: the embers near the glow's square would otherwise cut it into many small
+    // pieces, each a separate area for the renderer and a separate copy to the screen.
     auto areas = std::exchange (paintedAreas, {});
     areas.add (drawnAreas());
-    for (const auto& area : areas)
-        repaint (area);
+    if (!areas.isEmpty())
+        repaint (areas.getBounds());
 }
 
 bool LavaRing::drawsAnything() const noexcept

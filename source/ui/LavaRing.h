@@ -12,8 +12,9 @@ namespace tharn
 {
 /** The animation behind the master knob: a radial glow, a slowly wobbling molten ring just outside the knob
     cap, sparks flickering off the ring and fourteen drifting embers. Its strength follows `level`, which
-    the editor sets from the master macro while visual effects are on. Never takes mouse clicks. */
-class LavaRing : public juce::Component, private juce::Timer
+    the editor sets from the master macro while visual effects are on. The editor's tick steps the
+    animation, so the ring and the rest of the editor move on the same frames. Never takes mouse clicks. */
+class LavaRing : public juce::Component
 {
 public:
     struct Ember
@@ -25,19 +26,17 @@ public:
     };
 
     static constexpr int numEmbers = 14;
-    static constexpr int framePeriodMs = 33;
 
     LavaRing();
-    ~LavaRing() override;
 
     void setEffectsEnabled (bool shouldAnimate);
-    bool isAnimating() const noexcept { return isTimerRunning(); }
+    bool isAnimating() const noexcept { return effectsEnabled; }
 
     void paint (juce::Graphics& g) override;
 
-    /** One animation step; called by the timer every 33 ms. Repaints only where the ring drew last and
-        draws now, and nothing while it draws nothing. */
-    void timerCallback() override;
+    /** One animation step, about every 33 ms while the effects are on; nothing while they are off. Repaints
+        only where the ring drew last and draws now, as one rectangle, and nothing while it draws nothing. */
+    void step();
 
     /** Whether a paint would draw anything at all. */
     bool drawsAnything() const noexcept;

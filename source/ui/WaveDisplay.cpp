@@ -95,7 +95,11 @@ void WaveDisplay::feed (const std::array<std::atomic<float>, 4096>& waveRing, st
     bool spectrumChanged = false;
     if (historyCount >= 256)
     {
-        spectrumChanged = updateSpectrum();
+        if (historyChanged || !spectrumSettled)
+        {
+            spectrumChanged = updateSpectrum();
+            spectrumSettled = !spectrumChanged;
+        }
         historyCount = 0;
     }
 
@@ -236,7 +240,39 @@ void WaveDisplay::paintDust (juce::Graphics& g, juce::Rectangle<float> plot, juc
     }
 }
 
+juce::Rectangle<float> WaveDisplay::plotBounds() const noexcept
+{
+    const float W = static_cast<float> (getWidth());
+    const float H = static_cast<float> (getHeight());
+    const float hh = std::min (H, 28.0f * uiScale);
+    return {14.0f, hh + 12.0f, std::max (W - 28.0f, 0.0f), std::max (H - hh - 24.0f, 0.0f)};
+}
+
+std::uint64_t WaveDisplay::pictureKey() const noexcept
+{
+    // The memory trace moves with the frame counter, the level and the erase amount; the other views do
+    // not, and the dust drawn over them is not part of the picture.
+    const bool memory = mode == 2;
+    const auto key = CachedLayer::keyOf (
+        {static_cast<std::uint64_t> (mode),
+         themeManager == nullptr ? 2u : static_cast<std::uint64_t> (themeManager->current),
+         CachedLayer::bitsOf (uiScale), CachedLayer::bitsOf (tharnAmount),
+         CachedLayer::bitsOf (collapseAmount), memory ? static_cast<std::uint32_t> (frameCounter) : 0u,
+         memory ? CachedLayer::bitsOf (level) : 0u, memory ? CachedLayer::bitsOf (eraseAmount) : 0u,
+         static_cast<std::uint64_t> (historyWriteIndex)});
+    return CachedLayer::keyOf (CachedLayer::keyOf (key, history.data(), sizeof (history)), spectrum.data(),
+                               sizeof (spectrum));
+}
+
 void WaveDisplay::paint (juce::Graphics& g)
+{
+    picture.draw (
+        g, getLocalBounds(), pictureKey(), [this] (juce::Graphics& layer) { paintPicture (layer); }, true);
+    const auto colours = coloursFor (themeManager);
+    paintDust (g, plotBounds(), colours.text, colours.dark);
+}
+
+void WaveDisplay::paintPicture (juce::Graphics& g) const
 {
     const auto colours = coloursFor (themeManager);
     const float W = static_cast<float> (getWidth());
@@ -269,8 +305,7 @@ void WaveDisplay::paint (juce::Graphics& g)
         }
     }
 
-    const juce::Rectangle<float> plot (14.0f, hh + 12.0f, std::max (W - 28.0f, 0.0f),
-                                       std::max (H - hh - 24.0f, 0.0f));
+    const auto plot = plotBounds();
     g.setColour (colours.plot);
     g.fillRect (plot);
 
@@ -305,7 +340,5 @@ void WaveDisplay::paint (juce::Graphics& g)
                                                 juce::PathStrokeType::butt));
         }
     }
-
-    paintDust (g, plot, colours.text, colours.dark);
 }
 } // namespace tharn

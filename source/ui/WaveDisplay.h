@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedLayer.h"
 #include "ThemeManager.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -53,14 +54,24 @@ private:
     /** Refreshes the spectrum; true when any value changed. */
     bool updateSpectrum() noexcept;
     bool showsDust() const noexcept;
+    juce::Rectangle<float> plotBounds() const noexcept;
     juce::Path tracePath (juce::Rectangle<float> plot) const;
+    /** Everything but the dust: the tabs, the plot and its trace. */
+    void paintPicture (juce::Graphics& g) const;
     void paintDust (juce::Graphics& g, juce::Rectangle<float> plot, juce::Colour text, bool dark) const;
+    /** What the picture under the dust is drawn from. */
+    std::uint64_t pictureKey() const noexcept;
 
     juce::dsp::FFT fft{10};
     std::array<float, 2 * historySize> fftData{};
     std::array<float, spectrumSize> spectrum{};
     juce::dsp::WindowingFunction<float> window{static_cast<size_t> (historySize),
                                                juce::dsp::WindowingFunction<float>::hann, true};
+    /** Whether the last refresh of the spectrum changed nothing: then the same history changes nothing
+        again, and the transform is skipped until new samples arrive. */
+    bool spectrumSettled = false;
+    /** The picture under the dust, which moves on every tick while the rest may stand still. */
+    CachedLayer picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveDisplay)
 };

@@ -45,13 +45,10 @@ juce::Image paintEditor (int themeIndex, float uiSizePercent)
     setParameterPlainValue (processor.parameters, ParamID::uiSize, uiSizePercent);
 
     TharnMachineAudioProcessorEditor editor (processor);
-    // Without a running message loop the timers are stepped by hand: the editor's poll applies theme and
-    // size and feeds the displays, and the ring's own animation gets time to glow up.
+    // Without a window the editor is ticked by hand: its poll applies theme and size and feeds the
+    // displays, and the ring's animation gets time to glow up.
     for (int tick = 0; tick < 24; ++tick)
-    {
-        editor.timerCallback();
-        editor.lavaRing.timerCallback();
-    }
+        editor.tick();
     return paintOffscreen (editor);
 }
 } // namespace
