@@ -313,6 +313,64 @@ TEST (DarkChamber, StaysBoundedAtExtremeSettings)
     }
 }
 
+struct RunCase
+{
+    double sampleRate;
+    int channel;
+};
+
+class DarkChamberRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
+// Runs of any length, at controls that change between runs, give the same bits as one sample at a time and
+// leave every line in the same state. At 40 Hz every line is shorter than most runs and wraps inside them;
+// at 8 kHz the shortest diffuser (53 samples) is shorter than the chain's 64-sample runs.
+TEST_P (DarkChamberRuns, MatchOneSampleAtATimeBitForBit)
+{
+    const auto& c = GetParam();
+    DarkChamberEngine bySample;
+    DarkChamberEngine byRun;
+    bySample.prepare (c.sampleRate, 2);
+    byRun.prepare (c.sampleRate, 2);
+
+    const std::array<int, 9> runLengths{1, 64, 7, 63, 2, 200, 64, 1000, 33};
+    const std::array<DarkChamberControls, 3> controls{
+        typicalControls, DarkChamberEngine::controlsFor (600.0f, 20.0f, 1.0f, 1.0f),
+        DarkChamberEngine::controlsFor (12000.0f, 0.1f, 0.0f, 0.0f)};
+    std::uint32_t state = 99u;
+    std::vector<float> run;
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t r = 0; r < runLengths.size(); ++r)
+        {
+            const auto& runControls = controls[(r + static_cast<size_t> (pass)) % controls.size()];
+            run.resize (static_cast<size_t> (runLengths[r]));
+            std::vector<float> expected (run.size());
+            for (size_t i = 0; i < run.size(); ++i)
+            {
+                state = tharn::dsp::random::next (state);
+                run[i] = tharn::dsp::random::bipolar (state);
+                expected[i] = process (bySample, c.channel, run[i], runControls);
+            }
+            byRun.process (c.channel, run.data(), runLengths[r], runControls);
+            for (size_t i = 0; i < run.size(); ++i)
+                ASSERT_EQ (run[i], expected[i]) << "pass " << pass << ", run " << r << ", sample " << i;
+        }
+
+    const auto sameLine = [] (const DarkChamberEngine::DelayLine& a, const DarkChamberEngine::DelayLine& b)
+    { return a.buffer == b.buffer && a.writeIndex == b.writeIndex && a.filterState == b.filterState; };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (sameLine (byRun.getComb (c.channel, i), bySample.getComb (c.channel, i)))
+            << "comb " << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE (sameLine (byRun.getDiffuser (c.channel, i), bySample.getDiffuser (c.channel, i)))
+            << "diffuser " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndChannels, DarkChamberRuns,
+                          ::testing::Values (RunCase{40.0, 0}, RunCase{8000.0, 0}, RunCase{8000.0, 1},
+                                             RunCase{48000.0, 1}));
+
 TEST (DarkChamber, UnpreparedChannelsPassThrough)
 {
     DarkChamberEngine unprepared;

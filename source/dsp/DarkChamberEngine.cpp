@@ -3,6 +3,7 @@
 #include "DspPrimitives.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tharn::dsp
 {
@@ -11,6 +12,17 @@ namespace
 constexpr std::array<float, 4> combMs{43.7f, 57.1f, 71.9f, 89.3f};
 constexpr std::array<float, 2> diffuserMs{6.7f, 11.3f};
 constexpr float channelSpreadMs = 0.85f;
+
+/** The four combs side by side, one lane each: the compiler's vector extension, SSE2 or NEON. */
+using CombLanes = float __attribute__ ((vector_size (16)));
+using CombLaneBits = std::int32_t __attribute__ ((vector_size (16)));
+
+/** finiteOrZero in every lane: only infinities and NaNs have magnitude bits above FLT_MAX's. */
+CombLanes finiteOrZeroLanes (CombLanes x) noexcept
+{
+    const auto bits = reinterpret_cast<CombLaneBits> (x);
+    return reinterpret_cast<CombLanes> (bits & ((bits & 0x7fffffff) <= 0x7f7fffff));
+}
 
 /** The milliseconds are summed in float and converted to samples in double, truncating. */
 DarkChamberEngine::DelayLine makeLine (float ms, double sampleRate)
@@ -21,25 +33,35 @@ DarkChamberEngine::DelayLine makeLine (float ms, double sampleRate)
     return line;
 }
 
-/** The sample written one buffer length ago, about to be overwritten. */
-float delayedSample (const DarkChamberEngine::DelayLine& line) noexcept
+/** Calls body (cells, from, count) for each stretch of a run of numSamples in which none of the lines wraps,
+    cells[k] pointing at line k's write position, then moves every write index past the stretch. A line's
+    delay is its length, so a sample reads the cell it is about to overwrite: within a stretch each cell is
+    read once before it is written, and what a stretch reads was written before it, as one sample at a time
+    would have it. A line shorter than the run only makes more stretches. */
+template <size_t numLines, typename Body>
+void overRun (std::array<DarkChamberEngine::DelayLine, numLines>& lines, int numSamples, Body&& body) noexcept
 {
-    return line.buffer[static_cast<size_t> (line.writeIndex)];
-}
+    for (int from = 0; from < numSamples;)
+    {
+        int count = numSamples - from;
+        std::array<float*, numLines> cells;
+        for (size_t k = 0; k < numLines; ++k)
+        {
+            auto& line = lines[k];
+            count = std::min (count, static_cast<int> (line.buffer.size()) - line.writeIndex);
+            cells[k] = line.buffer.data() + line.writeIndex;
+        }
 
-void push (DarkChamberEngine::DelayLine& line, float value) noexcept
-{
-    line.buffer[static_cast<size_t> (line.writeIndex)] = finiteOrZero (value);
-    line.writeIndex = nextIndex (line.writeIndex, static_cast<int> (line.buffer.size()));
-}
+        body (cells, from, count);
 
-/** Not a textbook all-pass: the output is the delayed sample minus the input, and the stored value is the
-    input plus the gain times the delayed sample. */
-float diffuse (DarkChamberEngine::DelayLine& line, float input, float gain) noexcept
-{
-    const float delayed = delayedSample (line);
-    push (line, delayed * gain + input);
-    return delayed - input;
+        for (auto& line : lines)
+        {
+            line.writeIndex += count;
+            if (line.writeIndex == static_cast<int> (line.buffer.size()))
+                line.writeIndex = 0;
+        }
+        from += count;
+    }
 }
 } // namespace
 
@@ -97,22 +119,54 @@ void DarkChamberEngine::process (int channel, float* samples, int numSamples,
     float diffusion = 0.38f + controls.diffusionAmount;
     diffusion = diffusion < 0.35f ? 0.35f : std::min (diffusion, 0.78f);
 
+    // Each comb contributes its raw delayed sample; only what goes back into its loop is damped. The damping
+    // low-passes are the only recursion, so the four combs run side by side as lanes, one sample at a time.
+    // Every sample's sum starts from 0 and takes the combs in order: float addition is not associative.
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float excitation = 0.36f * finiteOrZero (samples[i]);
+        samples[i] = 0.36f * finiteOrZero (samples[i]);
 
-        // Each comb contributes its raw delayed sample; only what goes back into the loop is damped.
-        float combSum = 0.0f;
-        for (auto& line : combs[c])
-        {
-            const float delayed = delayedSample (line);
-            line.filterState = (1.0f - damping) * delayed + damping * line.filterState;
-            push (line, line.filterState * loopGain + excitation);
-            combSum += delayed;
-        }
+    auto& combLines = combs[c];
+    CombLanes state{combLines[0].filterState, combLines[1].filterState, combLines[2].filterState,
+                    combLines[3].filterState};
+    overRun (combLines, numSamples,
+             [&] (const std::array<float*, 4>& cells, int from, int count)
+             {
+                 float* const x = samples + from;
+                 for (int i = 0; i < count; ++i)
+                 {
+                     const float excitation = x[i];
+                     const float d0 = cells[0][i];
+                     const float d1 = cells[1][i];
+                     const float d2 = cells[2][i];
+                     const float d3 = cells[3][i];
+                     state = (1.0f - damping) * CombLanes{d0, d1, d2, d3} + damping * state;
+                     const CombLanes fed = finiteOrZeroLanes (state * loopGain + excitation);
+                     cells[0][i] = fed[0];
+                     cells[1][i] = fed[1];
+                     cells[2][i] = fed[2];
+                     cells[3][i] = fed[3];
+                     x[i] = (0.0f + d0 + d1 + d2 + d3) * 0.25f;
+                 }
+             });
+    for (size_t k = 0; k < combLines.size(); ++k)
+        combLines[k].filterState = state[static_cast<int> (k)];
 
-        const float first = diffuse (diffusers[c][0], combSum * 0.25f, diffusion);
-        samples[i] = finiteOrZero (diffuse (diffusers[c][1], first, diffusion));
-    }
+    // Not textbook all-passes: each one's output is its delayed sample minus its input, and it stores the
+    // input plus the gain times the delayed sample. Nothing here is recursive within a stretch.
+    overRun (diffusers[c], numSamples,
+             [&] (const std::array<float*, 2>& cells, int from, int count)
+             {
+                 float* const x = samples + from;
+                 for (int i = 0; i < count; ++i)
+                 {
+                     const float input = x[i];
+                     const float delayed0 = cells[0][i];
+                     cells[0][i] = finiteOrZero (delayed0 * diffusion + input);
+                     const float first = delayed0 - input;
+                     const float delayed1 = cells[1][i];
+                     cells[1][i] = finiteOrZero (delayed1 * diffusion + first);
+                     x[i] = finiteOrZero (delayed1 - first);
+                 }
+             });
 }
 } // namespace tharn::dsp
