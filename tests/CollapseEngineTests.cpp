@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/CollapseEngine.h"
 #include "dsp/DspPrimitives.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -208,4 +210,25 @@ TEST (CollapseEngine, ChannelsBeyondThePreparedCountPassThrough)
     engine.prepare (2);
     EXPECT_EQ (engine.processSample (2, 0.25f, 1.0f, 1.0f, 0.18f), 0.25f);
     EXPECT_NE (engine.processSample (1, 0.25f, 1.0f, 1.0f, 0.18f), 0.25f);
+}
+
+// Runs turn the draws into drops and wobble steps for many samples at once; the result must not depend on
+// how the samples are split. Full chaos drops about once in 1700 samples, so the stretch holds many drops.
+TEST (CollapseEngine, RunsSoundLikeSingleSamples)
+{
+    for (float chaos : {1.0f, 0.4f})
+    {
+        SCOPED_TRACE (chaos);
+        CollapseEngine single, runs;
+        single.prepare (2);
+        runs.prepare (2);
+        auto input = std::vector<std::vector<float>>{tharn::test::seededNoise (30000, 0.8f, 3u),
+                                                     tharn::test::seededNoise (30000, 0.8f, 4u)};
+        input[0][500] = std::numeric_limits<float>::quiet_NaN();
+        const auto controls = CollapseEngine::controlsFor (chaos);
+        tharn::test::expectRunsMatchSingleSamples (
+            single, runs, input, {64, 1, 37, 150, 5},
+            [&controls] (CollapseEngine& engine, int ch, float* x, int count)
+            { engine.process (ch, x, count, controls); });
+    }
 }
