@@ -13,7 +13,8 @@ void GranularSmearEngine::prepare (double newSampleRate, int numChannels)
     // The longest tap reaches 2.43 × 240 ms + 2.2 × 228 ms ≈ 1.085 s behind the write position.
     bufferLength = static_cast<int> (std::ceil (1.1 * sampleRate));
     const auto size = static_cast<size_t> (std::max (0, numChannels));
-    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength), 0.0f));
+    // One cell more than the length: the last mirrors the first, so a tap's second cell is always the next.
+    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength) + 1, 0.0f));
     writeIndex.assign (size, 0);
     rngState.resize (size);
     for (size_t c = 0; c < size; ++c)
@@ -44,7 +45,7 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
         return;
 
     float* const buffer = buffers[c].data();
-    const int length = static_cast<int> (buffers[c].size());
+    const int length = bufferLength;
     const auto span = static_cast<float> (length);
     int write = writeIndex[c];
     std::uint32_t state = rngState[c];
@@ -92,25 +93,20 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
             position[1][i] = now - distance2;
             position[2][i] = now - distance3;
         }
-
-        for (auto& tap : position)
-        {
-            if (withinOneLength)
-                std::transform (tap.begin(), tap.begin() + n, tap.begin(),
-                                [span] (float p) { return wrapWithinOneLength (p, span); });
-            else
+        // Positions the general wrap has brought into the buffer pass the single wrap below unchanged.
+        if (!withinOneLength)
+            for (auto& tap : position)
                 std::transform (tap.begin(), tap.begin() + n, tap.begin(),
                                 [length] (float p) { return wrapPosition (p, length); });
-        }
 
-        std::array<std::array<int, scratchLength>, 3> cell, nextCell;
+        std::array<std::array<int, scratchLength>, 3> cell;
         std::array<std::array<float, scratchLength>, 3> fraction;
         for (size_t tap = 0; tap < 3; ++tap)
             for (int i = 0; i < n; ++i)
             {
-                cell[tap][i] = static_cast<int> (position[tap][i]);
-                fraction[tap][i] = position[tap][i] - static_cast<float> (cell[tap][i]);
-                nextCell[tap][i] = cell[tap][i] + 1 < length ? cell[tap][i] + 1 : 0;
+                const float wrapped = wrapWithinOneLength (position[tap][i], span);
+                cell[tap][i] = static_cast<int> (wrapped);
+                fraction[tap][i] = wrapped - static_cast<float> (cell[tap][i]);
             }
 
         // Each sample is recorded before its own taps read, and a cell that a later sample of the run records
@@ -118,11 +114,14 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
         std::array<float, scratchLength> sum;
         for (int i = 0; i < n; ++i)
         {
-            buffer[writeAt[i]] = finiteOrZero (run[i]);
+            const float x = finiteOrZero (run[i]);
+            buffer[writeAt[i]] = x;
+            if (writeAt[i] == 0)
+                buffer[length] = x;
             const auto tapAt = [&] (size_t tap)
             {
-                const float a = buffer[cell[tap][i]];
-                return a + fraction[tap][i] * (buffer[nextCell[tap][i]] - a);
+                const float* const pair = buffer + cell[tap][i];
+                return pair[0] + fraction[tap][i] * (pair[1] - pair[0]);
             };
             sum[i] = length >= 2 ? (tapAt (0) + tapAt (1)) + tapAt (2) : 0.0f;
         }
