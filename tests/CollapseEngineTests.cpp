@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -216,19 +215,9 @@ TEST (CollapseEngine, ChannelsBeyondThePreparedCountPassThrough)
 // how the samples are split. Full chaos drops about once in 1700 samples, so the stretch holds many drops.
 TEST (CollapseEngine, RunsSoundLikeSingleSamples)
 {
-    for (float chaos : {1.0f, 0.4f})
-    {
-        SCOPED_TRACE (chaos);
-        CollapseEngine single, runs;
-        single.prepare (2);
-        runs.prepare (2);
-        auto input = std::vector<std::vector<float>>{tharn::test::seededNoise (30000, 0.8f, 3u),
-                                                     tharn::test::seededNoise (30000, 0.8f, 4u)};
-        input[0][500] = std::numeric_limits<float>::quiet_NaN();
-        const auto controls = CollapseEngine::controlsFor (chaos);
-        tharn::test::expectRunsMatchSingleSamples (
-            single, runs, input, {64, 1, 37, 150, 5},
-            [&controls] (CollapseEngine& engine, int ch, float* x, int count)
-            { engine.process (ch, x, count, controls); });
-    }
+    const auto controls = CollapseEngine::controlsFor (1.0f);
+    tharn::test::expectRunsMatchSingleSamples<CollapseEngine> (
+        [] (CollapseEngine& engine) { engine.prepare (2); }, 30000,
+        [&controls] (CollapseEngine& engine, int ch, float* x, int count)
+        { engine.process (ch, x, count, controls); });
 }

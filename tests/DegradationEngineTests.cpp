@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -257,15 +256,9 @@ TEST (DegradationEngine, RunsSoundLikeSingleSamples)
     for (float amount : {1.0f, 0.6f, 0.0f})
     {
         SCOPED_TRACE (amount);
-        DegradationEngine single, runs;
-        single.prepare (2);
-        runs.prepare (2);
-        auto input = std::vector<std::vector<float>>{tharn::test::seededNoise (30000, 0.9f, 5u),
-                                                     tharn::test::seededNoise (30000, 0.9f, 6u)};
-        input[1][700] = std::numeric_limits<float>::infinity();
         const auto controls = DegradationEngine::controlsFor (amount, 1.0f);
-        tharn::test::expectRunsMatchSingleSamples (
-            single, runs, input, {64, 1, 23, 150, 5},
+        tharn::test::expectRunsMatchSingleSamples<DegradationEngine> (
+            [] (DegradationEngine& engine) { engine.prepare (2); }, 30000,
             [&controls] (DegradationEngine& engine, int ch, float* x, int count)
             { engine.process (ch, x, count, controls); });
     }

@@ -329,15 +329,9 @@ TEST (FeedbackMatrix, ChannelsBeyondThePreparedCountReturnNothing)
 // place; the returns must not depend on how the samples are split.
 TEST (FeedbackMatrix, RunsReturnLikeSingleSamples)
 {
-    FeedbackMatrix single, runs;
-    single.prepare (testRate, 2);
-    runs.prepare (testRate, 2);
-    auto input = std::vector<std::vector<float>>{tharn::test::seededNoise (20000, 3.0f, 9u),
-                                                 tharn::test::seededNoise (20000, 3.0f, 10u)};
-    input[0][300] = notANumber;
     const auto controls = FeedbackMatrix::controlsFor (0.8f, 900.0f, 0.9f);
-    tharn::test::expectRunsMatchSingleSamples (
-        single, runs, input, {64, 1, 37, 150, 5},
+    tharn::test::expectRunsMatchSingleSamples<FeedbackMatrix> (
+        [] (FeedbackMatrix& matrix) { matrix.prepare (testRate, 2); }, 20000,
         [&controls] (FeedbackMatrix& matrix, int ch, float* x, int count)
         { matrix.process (ch, x, x, count, controls); });
 }

@@ -240,18 +240,13 @@ class GranularSmearRuns : public ::testing::TestWithParam<RunCase>
 TEST_P (GranularSmearRuns, SoundLikeSingleSamples)
 {
     const auto& c = GetParam();
-    GranularSmearEngine single, runs;
-    single.prepare (c.sampleRate, 2);
-    runs.prepare (c.sampleRate, 2);
-
-    const int numSamples = std::max (3 * single.getBufferLength(), 3000);
-    auto input = std::vector<std::vector<float>>{tharn::test::seededNoise (numSamples, 0.8f, 7u),
-                                                 tharn::test::seededNoise (numSamples, 0.8f, 8u)};
-    input[1][100] = std::numeric_limits<float>::infinity();
-
-    tharn::test::expectRunsMatchSingleSamples (single, runs, input, {64, 1, 37, 64, 150, 5, 64},
-                                               [&c] (GranularSmearEngine& engine, int ch, float* x, int count)
-                                               { engine.process (ch, x, count, c.controls); });
+    GranularSmearEngine probe;
+    probe.prepare (c.sampleRate, 1);
+    const auto [single, runs] = tharn::test::expectRunsMatchSingleSamples<GranularSmearEngine> (
+        [&c] (GranularSmearEngine& engine) { engine.prepare (c.sampleRate, 2); },
+        std::max (3 * probe.getBufferLength(), 3000), // the write position laps the buffer
+        [&c] (GranularSmearEngine& engine, int ch, float* x, int count)
+        { engine.process (ch, x, count, c.controls); });
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (runs.getGeneratorState (ch), single.getGeneratorState (ch));
 }
