@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/CollapseEngine.h"
 #include "dsp/DspPrimitives.h"
 
@@ -208,4 +209,15 @@ TEST (CollapseEngine, ChannelsBeyondThePreparedCountPassThrough)
     engine.prepare (2);
     EXPECT_EQ (engine.processSample (2, 0.25f, 1.0f, 1.0f, 0.18f), 0.25f);
     EXPECT_NE (engine.processSample (1, 0.25f, 1.0f, 1.0f, 0.18f), 0.25f);
+}
+
+// Runs turn the draws into drops and wobble steps for many samples at once; the result must not depend on
+// how the samples are split. Full chaos drops about once in 1700 samples, so the stretch holds many drops.
+TEST (CollapseEngine, RunsSoundLikeSingleSamples)
+{
+    const auto controls = CollapseEngine::controlsFor (1.0f);
+    tharn::test::expectRunsMatchSingleSamples<CollapseEngine> (
+        [] (CollapseEngine& engine) { engine.prepare (2); }, 30000,
+        [&controls] (CollapseEngine& engine, int ch, float* x, int count)
+        { engine.process (ch, x, count, controls); });
 }

@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DegradationEngine.h"
 #include "dsp/DspPrimitives.h"
 
@@ -245,4 +246,20 @@ TEST (DegradationEngine, ChannelsBeyondThePreparedCountPassThrough)
     engine.prepare (2);
     EXPECT_EQ (engine.processSample (2, 0.123f, controls), 0.123f);
     EXPECT_EQ (engine.processSample (5, -0.5f, controls), -0.5f);
+}
+
+// Runs quantise, lag and add noise over many samples at once while the hold and the generator step sample by
+// sample; the result must not depend on how the samples are split, holds and dropouts straddling runs
+// included.
+TEST (DegradationEngine, RunsSoundLikeSingleSamples)
+{
+    for (float amount : {1.0f, 0.6f, 0.0f})
+    {
+        SCOPED_TRACE (amount);
+        const auto controls = DegradationEngine::controlsFor (amount, 1.0f);
+        tharn::test::expectRunsMatchSingleSamples<DegradationEngine> (
+            [] (DegradationEngine& engine) { engine.prepare (2); }, 30000,
+            [&controls] (DegradationEngine& engine, int ch, float* x, int count)
+            { engine.process (ch, x, count, controls); });
+    }
 }

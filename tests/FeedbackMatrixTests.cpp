@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DspPrimitives.h"
 #include "dsp/FeedbackMatrix.h"
 
@@ -322,4 +323,15 @@ TEST (FeedbackMatrix, ChannelsBeyondThePreparedCountReturnNothing)
     EXPECT_EQ (matrix.getReturn (2), 0.0f);
     EXPECT_EQ (matrix.getReturn (0), 0.0f);
     EXPECT_EQ (matrix.getReturn (1), 0.0f);
+}
+
+// Runs filter sample by sample and saturate the whole run afterwards, the returns written over the input in
+// place; the returns must not depend on how the samples are split.
+TEST (FeedbackMatrix, RunsReturnLikeSingleSamples)
+{
+    const auto controls = FeedbackMatrix::controlsFor (0.8f, 900.0f, 0.9f);
+    tharn::test::expectRunsMatchSingleSamples<FeedbackMatrix> (
+        [] (FeedbackMatrix& matrix) { matrix.prepare (testRate, 2); }, 20000,
+        [&controls] (FeedbackMatrix& matrix, int ch, float* x, int count)
+        { matrix.process (ch, x, x, count, controls); });
 }

@@ -1,11 +1,14 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DspPrimitives.h"
 #include "dsp/GranularSmearEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -218,3 +221,44 @@ TEST (GranularSmear, NonFiniteInputNeverReachesTheBuffer)
         ASSERT_GE (engine.processSample (0, 0.5f, controls), 0.5f * (1.0f - controls.wet)) << "sample " << n;
 }
 } // namespace
+
+struct RunCase
+{
+    const char* name;
+    double sampleRate;
+    GranularSmearControls controls;
+};
+
+class GranularSmearRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
+// Runs work out the taps for many samples before reading any of them; each read must still see the buffer as
+// it stood at its own sample. The cases put taps a few samples behind and ahead of the write position (a run
+// records over cells that its own later samples read ahead into), past one buffer length, beyond the range
+// that is folded by whole lengths, and at a rate where the buffer is shorter than a run.
+TEST_P (GranularSmearRuns, SoundLikeSingleSamples)
+{
+    const auto& c = GetParam();
+    GranularSmearEngine probe;
+    probe.prepare (c.sampleRate, 1);
+    const auto [single, runs] = tharn::test::expectRunsMatchSingleSamples<GranularSmearEngine> (
+        [&c] (GranularSmearEngine& engine) { engine.prepare (c.sampleRate, 2); },
+        std::max (3 * probe.getBufferLength(), 3000), // the write position laps the buffer
+        [&c] (GranularSmearEngine& engine, int ch, float* x, int count)
+        { engine.process (ch, x, count, c.controls); });
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (runs.getGeneratorState (ch), single.getGeneratorState (ch));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Taps, GranularSmearRuns,
+    ::testing::Values (
+        RunCase{"ShortestGrainWithFlips", 44100.0, GranularSmearEngine::controlsFor (1.0f, 1.0f, 0.5f)},
+        RunCase{"Midway", 48000.0, GranularSmearEngine::controlsFor (0.5f, 0.5f, 0.5f)},
+        RunCase{"TapsWithinAFewSamples", 48000.0, {0.2f, 1.0f, 0.0f, 0.6f}},
+        RunCase{"TapsBeyondOneLength", 48000.0, {400.0f, 1.0f, 0.0f, 0.6f}},
+        RunCase{"TapsBeyondSixteenLengths", 48000.0, {8000.0f, 0.5f, 0.0f, 0.6f}},
+        RunCase{"NonFiniteGrain", 48000.0, {std::numeric_limits<float>::infinity(), 0.5f, 0.0f, 0.6f}},
+        RunCase{"BufferShorterThanARun", 40.0, {100.0f, 1.0f, 0.0f, 0.6f}}),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });

@@ -2,6 +2,9 @@
 
 #include "DspPrimitives.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tharn::dsp
 {
 void CollapseEngine::prepare (int numChannels)
@@ -27,22 +30,44 @@ void CollapseEngine::process (int channel, float* samples, int numSamples,
     if (c >= gain.size())
         return;
 
+    const float chaos = controls.chaos;
     float level = gain[c];
     float drift = wobble[c];
     std::uint32_t state = rngState[c];
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += scratchLength)
     {
+        const int n = std::min (scratchLength, numSamples - start);
+        float* const run = samples + start;
+
         // The state never depends on the input, so a bad sample cannot poison it; the generator always moves
         // two steps, drop or not, to keep the channels' sequences fixed.
-        const std::uint32_t dropDraw = random::next (state);
-        const float startGain = controls.dropChance > random::event (dropDraw) ? controls.dropGain : level;
-        level = startGain + (1.0f - startGain) * 0.0035f;
+        std::array<std::uint32_t, scratchLength> dropDraw, stepDraw;
+        for (int i = 0; i < n; ++i)
+        {
+            dropDraw[i] = random::next (state);
+            state = random::next (dropDraw[i]);
+            stepDraw[i] = state;
+        }
 
-        state = random::next (dropDraw);
-        const float step = random::bipolar (state) * 0.0008f * controls.chaos;
-        drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + step);
+        // The draws turn into drops and steps for the whole run at once; only the two levels are recursive.
+        std::array<bool, scratchLength> drops;
+        std::array<float, scratchLength> steps, levels, drifts;
+        for (int i = 0; i < n; ++i)
+        {
+            drops[i] = controls.dropChance > random::event (dropDraw[i]);
+            steps[i] = random::bipolar (stepDraw[i]) * 0.0008f * chaos;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float startGain = drops[i] ? controls.dropGain : level;
+            level = startGain + (1.0f - startGain) * 0.0035f;
+            drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + steps[i]);
+            levels[i] = level;
+            drifts[i] = drift;
+        }
 
-        samples[i] = finiteOrZero (samples[i] * level * (1.0f + drift * controls.chaos * 0.12f));
+        for (int i = 0; i < n; ++i)
+            run[i] = finiteOrZero (run[i] * levels[i] * (1.0f + drifts[i] * chaos * 0.12f));
     }
     gain[c] = level;
     wobble[c] = drift;

@@ -219,4 +219,12 @@ inline float decibelsToGain (float decibels) noexcept
 {
     return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
+
+/** wrapPosition for a position known to lie in [−length, 2 × length): one conditional add or subtract, the
+   same bits as the general form, and branch-free so that loops over positions vectorise. */
+inline float wrapWithinOneLength (float position, float span) noexcept
+{
+    const float raised = position < 0.0f ? position + span : position;
+    return raised >= span ? raised - span : raised;
+}
 } // namespace tharn::dsp

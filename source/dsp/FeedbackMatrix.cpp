@@ -54,11 +54,12 @@ void FeedbackMatrix::process (int channel, const float* input, float* returns, i
         low = (1.0f - lowCoefficient) * highpassed + lowCoefficient * low;
         const float weighted = highpassed + low * controls.lowGain;
         toned = (1.0f - tone) * weighted + tone * toned;
-
-        // The loop has its own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback
-        // gain.
-        returns[i] = finiteOrZero (softLimit (1.12f * toned, 0.96f) * controls.feedbackGain);
+        returns[i] = toned;
     }
+    // The saturation holds no state, so it runs over the whole run after the filters. The loop has its own,
+    // lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
+    for (int i = 0; i < numSamples; ++i)
+        returns[i] = finiteOrZero (softLimit (1.12f * returns[i], 0.96f) * controls.feedbackGain);
     hpX1[c] = previousInput;
     hpY1[c] = highpassed;
     lowState[c] = low;

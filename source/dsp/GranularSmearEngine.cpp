@@ -3,6 +3,7 @@
 #include "DspPrimitives.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tharn::dsp
 {
@@ -12,7 +13,8 @@ void GranularSmearEngine::prepare (double newSampleRate, int numChannels)
     // The longest tap reaches 2.43 × 240 ms + 2.2 × 228 ms ≈ 1.085 s behind the write position.
     bufferLength = static_cast<int> (std::ceil (1.1 * sampleRate));
     const auto size = static_cast<size_t> (std::max (0, numChannels));
-    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength), 0.0f));
+    // One cell more than the length: the last mirrors the first, so a tap's second cell is always the next.
+    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength) + 1, 0.0f));
     writeIndex.assign (size, 0);
     rngState.resize (size);
     for (size_t c = 0; c < size; ++c)
@@ -43,42 +45,89 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
         return;
 
     float* const buffer = buffers[c].data();
-    const int length = static_cast<int> (buffers[c].size());
+    const int length = bufferLength;
+    const auto span = static_cast<float> (length);
     int write = writeIndex[c];
     std::uint32_t state = rngState[c];
 
     const float base = static_cast<float> (sampleRate) * controls.grainMs * 0.001f;
     const float spread = controls.scatter * base * 0.95f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // No tap reaches further than base × 2.43 + spread × 2.2 (the margin covers the rounding of the
+    // distances), so with every distance under one length a tap's position lies within one length of the
+    // buffer and a single add or subtract wraps it, to the same bits as the general wrap. Controls beyond
+    // that take the general wrap.
+    const float reach = std::abs (base) * 2.43f + std::abs (spread) * 2.2f;
+    const bool withinOneLength = reach * 1.001f + 1.0f < span;
+
+    for (int start = 0; start < numSamples; start += scratchLength)
     {
-        const float input = samples[i];
-        buffer[write] = finiteOrZero (input);
+        const int n = std::min (scratchLength, numSamples - start);
+        float* const run = samples + start;
 
         // The generator advances four steps on every sample, whether or not the taps are heard.
-        const std::uint32_t x1 = random::next (state);
-        const std::uint32_t x2 = random::next (x1);
-        const std::uint32_t x3 = random::next (x2);
-        const std::uint32_t x4 = random::next (x3);
-        state = x4;
-
-        // A negative distance reads ahead of the write position, which wraps to the oldest material.
-        const float sign = random::bipolar (x4) < controls.flipThreshold ? -1.0f : 1.0f;
-        const float distance1 = (base + spread * random::bipolar (x1)) * sign;
-        const float distance2 = base * 1.71f + spread * random::bipolar (x2) * 1.7f;
-        const float distance3 = (base * 2.43f + spread * random::bipolar (x3) * 2.2f) * sign;
-
-        float sum = 0.0f;
-        if (length >= 2)
+        std::array<std::uint32_t, scratchLength> draw1, draw2, draw3, draw4;
+        std::array<int, scratchLength> writeAt;
+        for (int i = 0; i < n; ++i)
         {
-            const float now = static_cast<float> (write);
-            sum = (readFractional (buffer, length, now - distance1) +
-                   readFractional (buffer, length, now - distance2)) +
-                  readFractional (buffer, length, now - distance3);
+            draw1[i] = random::next (state);
+            draw2[i] = random::next (draw1[i]);
+            draw3[i] = random::next (draw2[i]);
+            draw4[i] = random::next (draw3[i]);
+            state = draw4[i];
+            writeAt[i] = write;
+            write = nextIndex (write, length);
         }
 
-        write = nextIndex (write, bufferLength);
-        samples[i] = finiteOrZero (input * (1.0f - controls.wet) + (sum / 3.0f) * controls.wet);
+        // The taps' positions depend only on the draws, so they are worked out for the whole run at once.
+        // A negative distance reads ahead of the write position, which wraps to the oldest material.
+        std::array<std::array<float, scratchLength>, 3> position;
+        for (int i = 0; i < n; ++i)
+        {
+            const float sign = random::bipolar (draw4[i]) < controls.flipThreshold ? -1.0f : 1.0f;
+            const float distance1 = (base + spread * random::bipolar (draw1[i])) * sign;
+            const float distance2 = base * 1.71f + spread * random::bipolar (draw2[i]) * 1.7f;
+            const float distance3 = (base * 2.43f + spread * random::bipolar (draw3[i]) * 2.2f) * sign;
+            const auto now = static_cast<float> (writeAt[i]);
+            position[0][i] = now - distance1;
+            position[1][i] = now - distance2;
+            position[2][i] = now - distance3;
+        }
+        // Positions the general wrap has brought into the buffer pass the single wrap below unchanged.
+        if (!withinOneLength)
+            for (auto& tap : position)
+                std::transform (tap.begin(), tap.begin() + n, tap.begin(),
+                                [length] (float p) { return wrapPosition (p, length); });
+
+        std::array<std::array<int, scratchLength>, 3> cell;
+        std::array<std::array<float, scratchLength>, 3> fraction;
+        for (size_t tap = 0; tap < 3; ++tap)
+            for (int i = 0; i < n; ++i)
+            {
+                const float wrapped = wrapWithinOneLength (position[tap][i], span);
+                cell[tap][i] = static_cast<int> (wrapped);
+                fraction[tap][i] = wrapped - static_cast<float> (cell[tap][i]);
+            }
+
+        // Each sample is recorded before its own taps read, and a cell that a later sample of the run records
+        // still holds the older material, exactly as sample by sample.
+        std::array<float, scratchLength> sum;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = finiteOrZero (run[i]);
+            buffer[writeAt[i]] = x;
+            if (writeAt[i] == 0)
+                buffer[length] = x;
+            const auto tapAt = [&] (size_t tap)
+            {
+                const float* const pair = buffer + cell[tap][i];
+                return pair[0] + fraction[tap][i] * (pair[1] - pair[0]);
+            };
+            sum[i] = length >= 2 ? (tapAt (0) + tapAt (1)) + tapAt (2) : 0.0f;
+        }
+
+        for (int i = 0; i < n; ++i)
+            run[i] = finiteOrZero (run[i] * (1.0f - controls.wet) + (sum[i] / 3.0f) * controls.wet);
     }
     writeIndex[c] = write;
     rngState[c] = state;

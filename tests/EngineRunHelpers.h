@@ -1,0 +1,77 @@
+#pragma once
+
+#include "dsp/DspPrimitives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace tharn::test
+{
+/** Noise in [−amplitude, amplitude] from a seed, the same every run. */
+inline std::vector<float> seededNoise (int numSamples, float amplitude, std::uint32_t seed)
+{
+    std::vector<float> noise (static_cast<size_t> (numSamples));
+    for (auto& x : noise)
+    {
+        seed = dsp::random::next (seed);
+        x = amplitude * dsp::random::bipolar (seed);
+    }
+    return noise;
+}
+
+/** Feeds two channels of loud noise, with a NaN and an infinity planted in them, through two engines made
+    ready by prepare(engine): one a sample at a time, the other in runs of 64, 1, 37, 150 and 5 samples in
+    turn, with run(engine, channel, samples, count) processing a run in place. Fails at the first output
+   sample whose bits differ, so a run never sounds different from the same samples taken singly. Returns the
+   two engines, single first, for checks of their state. */
+template <typename Engine, typename Prepare, typename Run>
+std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int numSamples, Run run)
+{
+    std::pair<Engine, Engine> engines;
+    prepare (engines.first);
+    prepare (engines.second);
+
+    std::vector<std::vector<float>> input{seededNoise (numSamples, 0.9f, 11u),
+                                          seededNoise (numSamples, 0.9f, 12u)};
+    input[0][static_cast<size_t> (numSamples / 7)] = std::numeric_limits<float>::quiet_NaN();
+    input[1][static_cast<size_t> (numSamples / 5)] = std::numeric_limits<float>::infinity();
+
+    auto expected = input;
+    for (int n = 0; n < numSamples; ++n)
+        for (size_t ch = 0; ch < input.size(); ++ch)
+            run (engines.first, static_cast<int> (ch), &expected[ch][static_cast<size_t> (n)], 1);
+
+    auto actual = input;
+    constexpr int runLengths[] = {64, 1, 37, 150, 5};
+    size_t next = 0;
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min (runLengths[next++ % std::size (runLengths)], numSamples - start);
+        for (size_t ch = 0; ch < input.size(); ++ch)
+            run (engines.second, static_cast<int> (ch), &actual[ch][static_cast<size_t> (start)], count);
+        start += count;
+    }
+
+    for (size_t ch = 0; ch < input.size(); ++ch)
+        for (size_t n = 0; n < input[ch].size(); ++n)
+        {
+            std::uint32_t want, got;
+            std::memcpy (&want, &expected[ch][n], sizeof want);
+            std::memcpy (&got, &actual[ch][n], sizeof got);
+            if (got != want)
+            {
+                ADD_FAILURE() << "channel " << ch << " sample " << n << ": " << actual[ch][n]
+                              << " instead of " << expected[ch][n];
+                return engines;
+            }
+        }
+    return engines;
+}
+} // namespace tharn::test
