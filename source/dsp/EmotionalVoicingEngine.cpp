@@ -69,6 +69,21 @@ constexpr std::array<ModeRecipe, 6> modeRecipes{{
 
 constexpr VoiceRecipe silentVoice{0.0f, 120.0f, 1.0f, 140.0f, 0.0f, 0.0f, Knob::tharn};
 constexpr ModeRecipe silentMode{{silentVoice, silentVoice, silentVoice, silentVoice}};
+
+/** With the knobs in [0, 1] a delay is at most its base + 66 ms and a window at most 320 ms; an interval
+    within [−24, 12] semitones moves a head by at most a window ahead or 0.75 window back. Within 1 s of base
+    delay, every head then stays within 1.5 s of the write position, a third of the recording, which is what
+    lets `processRun` wrap a read position with one step each way. */
+constexpr bool headsStayNearTheWritePosition()
+{
+    for (const auto& mode : modeRecipes)
+        for (const auto& voice : mode)
+            if (voice.semitones < -24.0f || voice.semitones > 12.0f ||
+                voice.baseDelayMs + voice.spreadFactor * (37.0f + 29.0f) > 1000.0f)
+                return false;
+    return silentVoice.semitones == 0.0f && silentVoice.baseDelayMs <= 1000.0f;
+}
+static_assert (headsStayNearTheWritePosition());
 } // namespace
 
 void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
@@ -115,6 +130,9 @@ void EmotionalVoicingEngine::deriveSampleValues() noexcept
 void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float confession, float burden,
                                         float spiral, float erase, float collapse, float voicing) noexcept
 {
+    // The heads stay near the write position only for amounts in [0, 1].
+    for (float* amount : {&tharnAmount, &confession, &burden, &spiral, &erase, &collapse})
+        *amount = *amount > 0.0f ? std::min (*amount, 1.0f) : 0.0f;
     const std::array<float, 6> knobs{tharnAmount, confession, burden, spiral, erase, collapse};
     const int modeIndex = static_cast<int> (mode);
     const auto& recipe = modeIndex >= 0 && modeIndex < static_cast<int> (modeRecipes.size())
@@ -153,84 +171,137 @@ void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float
 void EmotionalVoicingEngine::process (int channel, float* samples, int numSamples) noexcept
 {
     const auto ch = static_cast<size_t> (channel);
-    if (ch >= buffers.size())
+    if (ch >= buffers.size() || numSamples <= 0)
         return;
 
-    float* const buffer = buffers[ch].data();
-    const int length = static_cast<int> (buffers[ch].size());
     ChannelState s = states[ch];
-
-    for (int n = 0; n < numSamples; ++n)
-        samples[n] = processOne (s, buffer, length, samples[n]);
-
+    const auto total = static_cast<size_t> (numSamples);
+    for (size_t start = 0; start < total; start += maxRunLength)
+        processRun (s, buffers[ch].data(), samples + start, std::min (maxRunLength, total - start));
     states[ch] = s;
 }
 
-float EmotionalVoicingEngine::processOne (ChannelState& s, float* buffer, int length,
-                                          float input) const noexcept
+void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* samples,
+                                         size_t numSamples) noexcept
 {
     const auto& config = configuration;
-    const float recordedSample = softLimit (finiteOrZero (input) * config.inputDrive, 0.98f);
-    buffer[s.writeIndex] = recordedSample;
+    auto& run = scratch;
 
-    // The voices run side by side as lanes: positions and windows first, then the reads, then the blend.
-    // Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole part: straight-line code the
-    // compiler can run as vector lanes, where a compare and branch would keep it scalar.
-    VoiceLanes position1, position2, window1, window2, head1{}, head2{};
-    const auto write = static_cast<float> (s.writeIndex);
-    for (size_t i = 0; i < voiceCount; ++i)
+    for (size_t n = 0; n < numSamples; ++n)
+        run.recorded[n] = softLimit (finiteOrZero (samples[n]) * config.inputDrive, 0.98f);
+
+    // The window phases and the write position advance sample by sample, exactly as they always have; the
+    // voices run side by side as lanes. Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole
+    // part: straight-line code the compiler can run as vector lanes.
+    VoiceLanes phase = s.phase;
+    for (size_t n = 0; n < numSamples; ++n)
     {
-        const float phase1 = s.phase[i];
-        const float shifted = phase1 + 0.5f;
-        const float phase2 = shifted - static_cast<float> (static_cast<int> (shifted));
-
-        // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so it
-        // plays back at the pitch ratio; the second head runs half a window out of step.
-        const float behind = write - heads.delaySamples[i];
-        position1[i] = heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind;
-        position2[i] = heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind;
-        window1[i] = fast::sin (pi * phase1);
-        window2[i] = fast::sin (pi * phase2);
-
-        const float advanced = phase1 + heads.phaseStep[i];
-        s.phase[i] = advanced - static_cast<float> (static_cast<int> (advanced));
-    }
-
-    if (length >= 2)
+        run.phase[n] = phase;
         for (size_t i = 0; i < voiceCount; ++i)
         {
-            head1[i] = readFractional (buffer, length, position1[i]);
-            head2[i] = readFractional (buffer, length, position2[i]);
+            const float advanced = phase[i] + heads.phaseStep[i];
+            phase[i] = advanced - static_cast<float> (static_cast<int> (advanced));
+        }
+    }
+    s.phase = phase;
+
+    int writeIndex = s.writeIndex;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        run.write[n] = static_cast<float> (writeIndex);
+        writeIndex = nextIndex (writeIndex, bufferLength);
+    }
+
+    // Every head stays within a second and a half of the write position (see headsStayNearTheWritePosition),
+    // far less than the recording's length: one step each way wraps it, with the same result as wrapPosition.
+    const auto span = static_cast<float> (bufferLength);
+    const auto locate = [this, span] (HeadRun& head, size_t n, size_t i, float position) noexcept
+    {
+        const float below = position < 0.0f ? position + span : position;
+        const float wrapped = below >= span ? below - span : below;
+        const int index = static_cast<int> (wrapped);
+        head.index[n][i] = index;
+        head.next[n][i] = index + 1 < bufferLength ? index + 1 : 0;
+        head.fraction[n][i] = wrapped - static_cast<float> (index);
+    };
+    for (size_t n = 0; n < numSamples; ++n)
+        for (size_t i = 0; i < voiceCount; ++i)
+        {
+            const float phase1 = run.phase[n][i];
+            const float shifted = phase1 + 0.5f;
+            const float phase2 = shifted - static_cast<float> (static_cast<int> (shifted));
+
+            // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so
+            // it plays back at the pitch ratio; the second head runs half a window out of step.
+            const float behind = run.write[n] - heads.delaySamples[i];
+            locate (run.head1, n, i, heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind);
+            locate (run.head2, n, i, heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind);
+            run.window1[n][i] = fast::sin (pi * phase1);
+            run.window2[n][i] = fast::sin (pi * phase2);
         }
 
-    VoiceLanes voiced;
-    for (size_t i = 0; i < voiceCount; ++i)
-        voiced[i] = (head1[i] * window1[i] + head2[i] * window2[i]) / (window1[i] + window2[i] + 0.0001f) *
-                    heads.gain[i];
+    // The one serial part of the voices: an upward voice may read ahead of the write position, into the
+    // oldest cells, which this run overwrites later; so each sample is recorded before its own reads and
+    // after the reads of the samples before it.
+    writeIndex = s.writeIndex;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        buffer[writeIndex] = run.recorded[n];
+        writeIndex = nextIndex (writeIndex, bufferLength);
+        for (auto* head : {&run.head1, &run.head2})
+            for (size_t i = 0; i < voiceCount; ++i)
+            {
+                head->low[n][i] = buffer[head->index[n][i]];
+                head->high[n][i] = buffer[head->next[n][i]];
+            }
+    }
+    s.writeIndex = writeIndex;
 
-    float voiceSum = 0.0f;
-    for (float voice : voiced)
-        voiceSum += voice;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        float voiceSum = 0.0f;
+        for (size_t i = 0; i < voiceCount; ++i)
+        {
+            const auto& h1 = run.head1;
+            const auto& h2 = run.head2;
+            const float head1 = h1.low[n][i] + h1.fraction[n][i] * (h1.high[n][i] - h1.low[n][i]);
+            const float head2 = h2.low[n][i] + h2.fraction[n][i] * (h2.high[n][i] - h2.low[n][i]);
+            const float w1 = run.window1[n][i];
+            const float w2 = run.window2[n][i];
+            voiceSum += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
+        }
+        run.voiceSum[n] = voiceSum;
+    }
 
-    s.bodyState = (1.0f - bodyCoefficient) * recordedSample + bodyCoefficient * s.bodyState;
-    s.airState = (1.0f - airCoefficient) * recordedSample + airCoefficient * s.airState;
-    const float body = s.bodyState * config.bodyWeight;
-    const float air = (recordedSample - s.airState) * config.airWeight;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        const float recorded = run.recorded[n];
+        s.bodyState = (1.0f - bodyCoefficient) * recorded + bodyCoefficient * s.bodyState;
+        s.airState = (1.0f - airCoefficient) * recorded + airCoefficient * s.airState;
+        run.body[n] = s.bodyState * config.bodyWeight;
+        run.air[n] = (recorded - s.airState) * config.airWeight;
 
-    s.lfoPhase += s.lfoIncrement;
-    if (s.lfoPhase > twoPi)
-        s.lfoPhase -= twoPi;
-    const float tremolo = fast::sin (s.lfoPhase) * (0.35f * recordedSample + voiceSum) * config.tremoloWeight;
+        s.lfoPhase += s.lfoIncrement;
+        if (s.lfoPhase > twoPi)
+            s.lfoPhase -= twoPi;
+        run.lfoPhase[n] = s.lfoPhase;
 
-    s.rngState = random::next (s.rngState);
-    s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
-    const float wanderTerm = s.wander * config.wanderWeight;
+        s.rngState = random::next (s.rngState);
+        s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
+        run.wander[n] = s.wander * config.wanderWeight;
+    }
 
-    const float out =
-        body + (recordedSample * config.dryWeight + voiceSum * config.voiceMix) + air + tremolo + wanderTerm;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        const float recorded = run.recorded[n];
+        const float voiceSum = run.voiceSum[n];
+        const float tremolo =
+            fast::sin (run.lfoPhase[n]) * (0.35f * recorded + voiceSum) * config.tremoloWeight;
+        samples[n] = run.body[n] + (recorded * config.dryWeight + voiceSum * config.voiceMix) + run.air[n] +
+                     tremolo + run.wander[n];
+    }
 
-    s.writeIndex = nextIndex (s.writeIndex, bufferLength);
-
-    return softLimit (out, 0.98f);
+    for (size_t n = 0; n < numSamples; ++n)
+        samples[n] = softLimit (samples[n], 0.98f);
 }
 } // namespace tharn::dsp
