@@ -91,7 +91,8 @@ void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
     sampleRate = newSampleRate;
     bufferLength = static_cast<int> (std::ceil (4.5 * sampleRate)) + 8;
     const auto size = static_cast<size_t> (std::max (0, numChannels));
-    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength), 0.0f));
+    // One cell more than the recording: a copy of the first, so the cell after any position is the next one.
+    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength) + 1, 0.0f));
     states.resize (size);
     for (size_t c = 0; c < size; ++c)
     {
@@ -190,20 +191,16 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     for (size_t n = 0; n < numSamples; ++n)
         run.recorded[n] = softLimit (finiteOrZero (samples[n]) * config.inputDrive, 0.98f);
 
-    // The window phases and the write position advance sample by sample, exactly as they always have; the
-    // voices run side by side as lanes. Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole
-    // part: straight-line code the compiler can run as vector lanes.
-    VoiceLanes phase = s.phase;
+    // The window phases and the write position advance sample by sample, exactly as they always have, the
+    // four voices' phases side by side. A phase stays in [0, 1) and a step is below 1 (a window lasts more
+    // than a sample), so a sum below 2 wraps by taking 1 off, as dropping its whole part would.
     for (size_t n = 0; n < numSamples; ++n)
-    {
-        run.phase[n] = phase;
         for (size_t i = 0; i < voiceCount; ++i)
         {
-            const float advanced = phase[i] + heads.phaseStep[i];
-            phase[i] = advanced - static_cast<float> (static_cast<int> (advanced));
+            run.voices[i].phase[n] = s.phase[i];
+            const float advanced = s.phase[i] + heads.phaseStep[i];
+            s.phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
         }
-    }
-    s.phase = phase;
 
     int writeIndex = s.writeIndex;
     for (size_t n = 0; n < numSamples; ++n)
@@ -213,32 +210,38 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     }
 
     // Every head stays within a second and a half of the write position (see headsStayNearTheWritePosition),
-    // far less than the recording's length: one step each way wraps it, with the same result as wrapPosition.
+    // far less than the recording's length: one step each way wraps it, with the same result as wrapPosition
+    // (a position is never −0, which adding a zero step would turn into +0).
     const auto span = static_cast<float> (bufferLength);
-    const auto locate = [this, span] (HeadRun& head, size_t n, size_t i, float position) noexcept
+    const auto locate = [span] (HeadRun& head, size_t n, float position) noexcept
     {
-        const float below = position < 0.0f ? position + span : position;
-        const float wrapped = below >= span ? below - span : below;
+        const float below = position + (position < 0.0f ? span : 0.0f);
+        const float wrapped = below - (below >= span ? span : 0.0f);
         const int index = static_cast<int> (wrapped);
-        head.index[n][i] = index;
-        head.next[n][i] = index + 1 < bufferLength ? index + 1 : 0;
-        head.fraction[n][i] = wrapped - static_cast<float> (index);
+        head.index[n] = index;
+        head.fraction[n] = wrapped - static_cast<float> (index);
     };
-    for (size_t n = 0; n < numSamples; ++n)
-        for (size_t i = 0; i < voiceCount; ++i)
+    for (size_t i = 0; i < voiceCount; ++i)
+    {
+        auto& voice = run.voices[i];
+        const float glide = heads.glide[i];
+        const float window = heads.windowSamples[i];
+        const float delay = heads.delaySamples[i];
+        for (size_t n = 0; n < numSamples; ++n)
         {
-            const float phase1 = run.phase[n][i];
+            const float phase1 = voice.phase[n];
             const float shifted = phase1 + 0.5f;
-            const float phase2 = shifted - static_cast<float> (static_cast<int> (shifted));
+            const float phase2 = shifted - (shifted >= 1.0f ? 1.0f : 0.0f);
 
             // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so
             // it plays back at the pitch ratio; the second head runs half a window out of step.
-            const float behind = run.write[n] - heads.delaySamples[i];
-            locate (run.head1, n, i, heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind);
-            locate (run.head2, n, i, heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind);
-            run.window1[n][i] = fast::sin (pi * phase1);
-            run.window2[n][i] = fast::sin (pi * phase2);
+            const float behind = run.write[n] - delay;
+            locate (voice.head1, n, glide * (phase1 * window) + behind);
+            locate (voice.head2, n, glide * (phase2 * window) + behind);
+            voice.window1[n] = fast::sin (pi * phase1);
+            voice.window2[n] = fast::sin (pi * phase2);
         }
+    }
 
     // The one serial part of the voices: an upward voice may read ahead of the write position, into the
     // oldest cells, which this run overwrites later; so each sample is recorded before its own reads and
@@ -247,30 +250,32 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     for (size_t n = 0; n < numSamples; ++n)
     {
         buffer[writeIndex] = run.recorded[n];
+        if (writeIndex == 0)
+            buffer[bufferLength] = run.recorded[n];
         writeIndex = nextIndex (writeIndex, bufferLength);
-        for (auto* head : {&run.head1, &run.head2})
-            for (size_t i = 0; i < voiceCount; ++i)
+        for (auto& voice : run.voices)
+            for (auto* head : {&voice.head1, &voice.head2})
             {
-                head->low[n][i] = buffer[head->index[n][i]];
-                head->high[n][i] = buffer[head->next[n][i]];
+                head->low[n] = buffer[head->index[n]];
+                head->high[n] = buffer[head->index[n] + 1];
             }
     }
     s.writeIndex = writeIndex;
 
-    for (size_t n = 0; n < numSamples; ++n)
+    run.voiceSum.fill (0.0f);
+    for (size_t i = 0; i < voiceCount; ++i)
     {
-        float voiceSum = 0.0f;
-        for (size_t i = 0; i < voiceCount; ++i)
+        const auto& voice = run.voices[i];
+        const auto& h1 = voice.head1;
+        const auto& h2 = voice.head2;
+        for (size_t n = 0; n < numSamples; ++n)
         {
-            const auto& h1 = run.head1;
-            const auto& h2 = run.head2;
-            const float head1 = h1.low[n][i] + h1.fraction[n][i] * (h1.high[n][i] - h1.low[n][i]);
-            const float head2 = h2.low[n][i] + h2.fraction[n][i] * (h2.high[n][i] - h2.low[n][i]);
-            const float w1 = run.window1[n][i];
-            const float w2 = run.window2[n][i];
-            voiceSum += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
+            const float head1 = h1.low[n] + h1.fraction[n] * (h1.high[n] - h1.low[n]);
+            const float head2 = h2.low[n] + h2.fraction[n] * (h2.high[n] - h2.low[n]);
+            const float w1 = voice.window1[n];
+            const float w2 = voice.window2[n];
+            run.voiceSum[n] += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
         }
-        run.voiceSum[n] = voiceSum;
     }
 
     for (size_t n = 0; n < numSamples; ++n)

@@ -115,31 +115,35 @@ private:
     /** Longer calls to `process` run in pieces of this many samples. */
     static constexpr size_t maxRunLength = 64;
     using Run = std::array<float, maxRunLength>;
-    using LaneRun = std::array<VoiceLanes, maxRunLength>;
-    using IndexRun = std::array<std::array<int, voiceCount>, maxRunLength>;
+    using IndexRun = std::array<int, maxRunLength>;
 
-    /** One head of every voice over a run: the two recorded samples around its position and the fraction
+    /** One head of one voice over a run: the two recorded samples around its position and the fraction
         between them. */
     struct HeadRun
     {
         IndexRun index{};
-        IndexRun next{};
-        LaneRun fraction{};
-        LaneRun low{};
-        LaneRun high{};
+        Run fraction{};
+        Run low{};
+        Run high{};
+    };
+
+    /** One voice over a run: the window phase, and each head's read and window. */
+    struct VoiceRun
+    {
+        Run phase{};
+        HeadRun head1;
+        HeadRun head2;
+        Run window1{};
+        Run window2{};
     };
 
     /** The working space of a run, one entry per sample: the stages of `processRun` hand their results on
-        through it. */
+        through it. Voice by voice, so that the stages over a voice's samples run as vector lanes. */
     struct RunScratch
     {
         Run recorded{};
         Run write{};
-        LaneRun phase{};
-        LaneRun window1{};
-        LaneRun window2{};
-        HeadRun head1;
-        HeadRun head2;
+        std::array<VoiceRun, voiceCount> voices;
         Run voiceSum{};
         Run body{};
         Run air{};
