@@ -503,6 +503,59 @@ TEST_P (EmotionalVoicingBounds, OutputIsFiniteAndWithinTheSoftLimit)
 
 INSTANTIATE_TEST_SUITE_P (ModesAndUnknown, EmotionalVoicingBounds, ::testing::Range (0, 7));
 
+class EmotionalVoicingRuns : public ::testing::TestWithParam<TharnMode>
+{
+};
+
+// A run records and reads sample by sample in effect: Absolution's octave-up voice reads ahead of the write
+// position into the oldest cells, which a run overwrites later on. Five seconds take every head across the
+// end of the 4.5 s recording and back to its start.
+TEST_P (EmotionalVoicingRuns, RunsOfAnyLengthMatchSampleBySample)
+{
+    Engine bySample, inRuns;
+    for (auto* engine : {&bySample, &inRuns})
+    {
+        engine->prepare (testRate, 1);
+        configure (*engine, GetParam(), distinctKnobs, 0.7f);
+    }
+
+    std::uint32_t state = 4242u;
+    std::vector<float> input (static_cast<size_t> (5.0 * testRate));
+    for (auto& x : input)
+        x = 2.0f * tharn::dsp::random::bipolar (state = tharn::dsp::random::next (state));
+
+    std::vector<float> runs (input);
+    const std::array<int, 6> lengths{1, 64, 7, 200, 63, 33}; // 200: longer calls go through in pieces
+    for (size_t start = 0, k = 0; start < runs.size(); ++k)
+    {
+        const auto length = std::min (static_cast<size_t> (lengths[k % lengths.size()]), runs.size() - start);
+        inRuns.process (0, runs.data() + start, static_cast<int> (length));
+        start += length;
+    }
+    for (size_t n = 0; n < input.size(); ++n)
+        ASSERT_EQ (runs[n], bySample.processSample (0, input[n])) << "sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (AllModes, EmotionalVoicingRuns, ::testing::ValuesIn (allModes));
+
+TEST (EmotionalVoicing, AmountsBeyondTheirRangeCountAsTheNearerEnd)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    Engine wild, limited;
+    wild.prepare (testRate, 1);
+    limited.prepare (testRate, 1);
+    wild.configure (TharnMode::Absolution, 3.0f, -2.0f, nan, 40.0f, -0.5f, 1.5f, 1.0f);
+    limited.configure (TharnMode::Absolution, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f);
+    for (size_t v = 0; v < Engine::voiceCount; ++v)
+    {
+        EXPECT_EQ (wild.getConfiguration().voices[v].delayMs, limited.getConfiguration().voices[v].delayMs);
+        EXPECT_EQ (wild.getConfiguration().voices[v].gain, limited.getConfiguration().voices[v].gain);
+    }
+    for (int n = 0; n < static_cast<int> (testRate); ++n)
+        ASSERT_EQ (wild.processSample (0, testSine (n)), limited.processSample (0, testSine (n)))
+            << "sample " << n;
+}
+
 TEST (EmotionalVoicing, UnpreparedChannelsPassThrough)
 {
     Engine unprepared;

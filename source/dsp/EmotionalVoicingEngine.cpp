@@ -69,6 +69,21 @@ constexpr std::array<ModeRecipe, 6> modeRecipes{{
 
 constexpr VoiceRecipe silentVoice{0.0f, 120.0f, 1.0f, 140.0f, 0.0f, 0.0f, Knob::tharn};
 constexpr ModeRecipe silentMode{{silentVoice, silentVoice, silentVoice, silentVoice}};
+
+/** With the knobs in [0, 1] a delay is at most its base + 66 ms and a window at most 320 ms; an interval
+    within [−24, 12] semitones moves a head by at most a window ahead or 0.75 window back. Within 1 s of base
+    delay, every head then stays within 1.5 s of the write position, a third of the recording, which is what
+    lets `processRun` wrap a read position with one step each way. */
+constexpr bool headsStayNearTheWritePosition()
+{
+    for (const auto& mode : modeRecipes)
+        for (const auto& voice : mode)
+            if (voice.semitones < -24.0f || voice.semitones > 12.0f ||
+                voice.baseDelayMs + voice.spreadFactor * (37.0f + 29.0f) > 1000.0f)
+                return false;
+    return silentVoice.semitones == 0.0f && silentVoice.baseDelayMs <= 1000.0f;
+}
+static_assert (headsStayNearTheWritePosition());
 } // namespace
 
 void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
@@ -76,7 +91,8 @@ void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
     sampleRate = newSampleRate;
     bufferLength = static_cast<int> (std::ceil (4.5 * sampleRate)) + 8;
     const auto size = static_cast<size_t> (std::max (0, numChannels));
-    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength), 0.0f));
+    // One cell more than the recording: a copy of the first, so the cell after any position is the next one.
+    buffers.assign (size, std::vector<float> (static_cast<size_t> (bufferLength) + 1, 0.0f));
     states.resize (size);
     for (size_t c = 0; c < size; ++c)
     {
@@ -115,6 +131,9 @@ void EmotionalVoicingEngine::deriveSampleValues() noexcept
 void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float confession, float burden,
                                         float spiral, float erase, float collapse, float voicing) noexcept
 {
+    // The heads stay near the write position only for amounts in [0, 1].
+    for (float* amount : {&tharnAmount, &confession, &burden, &spiral, &erase, &collapse})
+        *amount = *amount > 0.0f ? std::min (*amount, 1.0f) : 0.0f;
     const std::array<float, 6> knobs{tharnAmount, confession, burden, spiral, erase, collapse};
     const int modeIndex = static_cast<int> (mode);
     const auto& recipe = modeIndex >= 0 && modeIndex < static_cast<int> (modeRecipes.size())
@@ -153,84 +172,141 @@ void EmotionalVoicingEngine::configure (TharnMode mode, float tharnAmount, float
 void EmotionalVoicingEngine::process (int channel, float* samples, int numSamples) noexcept
 {
     const auto ch = static_cast<size_t> (channel);
-    if (ch >= buffers.size())
+    if (ch >= buffers.size() || numSamples <= 0)
         return;
 
-    float* const buffer = buffers[ch].data();
-    const int length = static_cast<int> (buffers[ch].size());
     ChannelState s = states[ch];
-
-    for (int n = 0; n < numSamples; ++n)
-        samples[n] = processOne (s, buffer, length, samples[n]);
-
+    const auto total = static_cast<size_t> (numSamples);
+    for (size_t start = 0; start < total; start += maxRunLength)
+        processRun (s, buffers[ch].data(), samples + start, std::min (maxRunLength, total - start));
     states[ch] = s;
 }
 
-float EmotionalVoicingEngine::processOne (ChannelState& s, float* buffer, int length,
-                                          float input) const noexcept
+void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* samples,
+                                         size_t numSamples) noexcept
 {
     const auto& config = configuration;
-    const float recordedSample = softLimit (finiteOrZero (input) * config.inputDrive, 0.98f);
-    buffer[s.writeIndex] = recordedSample;
+    auto& run = scratch;
 
-    // The voices run side by side as lanes: positions and windows first, then the reads, then the blend.
-    // Phases stay in [0, 1), so a sum below 2 wraps by dropping its whole part: straight-line code the
-    // compiler can run as vector lanes, where a compare and branch would keep it scalar.
-    VoiceLanes position1, position2, window1, window2, head1{}, head2{};
-    const auto write = static_cast<float> (s.writeIndex);
-    for (size_t i = 0; i < voiceCount; ++i)
-    {
-        const float phase1 = s.phase[i];
-        const float shifted = phase1 + 0.5f;
-        const float phase2 = shifted - static_cast<float> (static_cast<int> (shifted));
+    for (size_t n = 0; n < numSamples; ++n)
+        run.recorded[n] = softLimit (finiteOrZero (samples[n]) * config.inputDrive, 0.98f);
 
-        // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so it
-        // plays back at the pitch ratio; the second head runs half a window out of step.
-        const float behind = write - heads.delaySamples[i];
-        position1[i] = heads.glide[i] * (phase1 * heads.windowSamples[i]) + behind;
-        position2[i] = heads.glide[i] * (phase2 * heads.windowSamples[i]) + behind;
-        window1[i] = fast::sin (pi * phase1);
-        window2[i] = fast::sin (pi * phase2);
-
-        const float advanced = phase1 + heads.phaseStep[i];
-        s.phase[i] = advanced - static_cast<float> (static_cast<int> (advanced));
-    }
-
-    if (length >= 2)
+    // The window phases and the write position advance sample by sample, exactly as they always have, the
+    // four voices' phases side by side. A phase stays in [0, 1) and a step is below 1 (a window lasts more
+    // than a sample), so a sum below 2 wraps by taking 1 off, as dropping its whole part would.
+    for (size_t n = 0; n < numSamples; ++n)
         for (size_t i = 0; i < voiceCount; ++i)
         {
-            head1[i] = readFractional (buffer, length, position1[i]);
-            head2[i] = readFractional (buffer, length, position2[i]);
+            run.voices[i].phase[n] = s.phase[i];
+            const float advanced = s.phase[i] + heads.phaseStep[i];
+            s.phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
         }
 
-    VoiceLanes voiced;
+    int writeIndex = s.writeIndex;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        run.write[n] = static_cast<float> (writeIndex);
+        writeIndex = nextIndex (writeIndex, bufferLength);
+    }
+
+    // Every head stays within a second and a half of the write position (see headsStayNearTheWritePosition),
+    // far less than the recording's length: one step each way wraps it, with the same result as wrapPosition
+    // (a position is never −0, which adding a zero step would turn into +0).
+    const auto span = static_cast<float> (bufferLength);
+    const auto locate = [span] (HeadRun& head, size_t n, float position) noexcept
+    {
+        const float below = position + (position < 0.0f ? span : 0.0f);
+        const float wrapped = below - (below >= span ? span : 0.0f);
+        const int index = static_cast<int> (wrapped);
+        head.index[n] = index;
+        head.fraction[n] = wrapped - static_cast<float> (index);
+    };
     for (size_t i = 0; i < voiceCount; ++i)
-        voiced[i] = (head1[i] * window1[i] + head2[i] * window2[i]) / (window1[i] + window2[i] + 0.0001f) *
-                    heads.gain[i];
+    {
+        auto& voice = run.voices[i];
+        const float glide = heads.glide[i];
+        const float window = heads.windowSamples[i];
+        const float delay = heads.delaySamples[i];
+        for (size_t n = 0; n < numSamples; ++n)
+        {
+            const float phase1 = voice.phase[n];
+            const float shifted = phase1 + 0.5f;
+            const float phase2 = shifted - (shifted >= 1.0f ? 1.0f : 0.0f);
 
-    float voiceSum = 0.0f;
-    for (float voice : voiced)
-        voiceSum += voice;
+            // Over one window a head's distance behind the write position changes by (ratio − 1) × window, so
+            // it plays back at the pitch ratio; the second head runs half a window out of step.
+            const float behind = run.write[n] - delay;
+            locate (voice.head1, n, glide * (phase1 * window) + behind);
+            locate (voice.head2, n, glide * (phase2 * window) + behind);
+            voice.window1[n] = fast::sin (pi * phase1);
+            voice.window2[n] = fast::sin (pi * phase2);
+        }
+    }
 
-    s.bodyState = (1.0f - bodyCoefficient) * recordedSample + bodyCoefficient * s.bodyState;
-    s.airState = (1.0f - airCoefficient) * recordedSample + airCoefficient * s.airState;
-    const float body = s.bodyState * config.bodyWeight;
-    const float air = (recordedSample - s.airState) * config.airWeight;
+    // The one serial part of the voices: an upward voice may read ahead of the write position, into the
+    // oldest cells, which this run overwrites later; so each sample is recorded before its own reads and
+    // after the reads of the samples before it.
+    writeIndex = s.writeIndex;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        buffer[writeIndex] = run.recorded[n];
+        if (writeIndex == 0)
+            buffer[bufferLength] = run.recorded[n];
+        writeIndex = nextIndex (writeIndex, bufferLength);
+        for (auto& voice : run.voices)
+            for (auto* head : {&voice.head1, &voice.head2})
+            {
+                head->low[n] = buffer[head->index[n]];
+                head->high[n] = buffer[head->index[n] + 1];
+            }
+    }
+    s.writeIndex = writeIndex;
 
-    s.lfoPhase += s.lfoIncrement;
-    if (s.lfoPhase > twoPi)
-        s.lfoPhase -= twoPi;
-    const float tremolo = fast::sin (s.lfoPhase) * (0.35f * recordedSample + voiceSum) * config.tremoloWeight;
+    run.voiceSum.fill (0.0f);
+    for (size_t i = 0; i < voiceCount; ++i)
+    {
+        const auto& voice = run.voices[i];
+        const auto& h1 = voice.head1;
+        const auto& h2 = voice.head2;
+        for (size_t n = 0; n < numSamples; ++n)
+        {
+            const float head1 = h1.low[n] + h1.fraction[n] * (h1.high[n] - h1.low[n]);
+            const float head2 = h2.low[n] + h2.fraction[n] * (h2.high[n] - h2.low[n]);
+            const float w1 = voice.window1[n];
+            const float w2 = voice.window2[n];
+            run.voiceSum[n] += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
+        }
+    }
 
-    s.rngState = random::next (s.rngState);
-    s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
-    const float wanderTerm = s.wander * config.wanderWeight;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        const float recorded = run.recorded[n];
+        s.bodyState = (1.0f - bodyCoefficient) * recorded + bodyCoefficient * s.bodyState;
+        s.airState = (1.0f - airCoefficient) * recorded + airCoefficient * s.airState;
+        run.body[n] = s.bodyState * config.bodyWeight;
+        run.air[n] = (recorded - s.airState) * config.airWeight;
 
-    const float out =
-        body + (recordedSample * config.dryWeight + voiceSum * config.voiceMix) + air + tremolo + wanderTerm;
+        s.lfoPhase += s.lfoIncrement;
+        if (s.lfoPhase > twoPi)
+            s.lfoPhase -= twoPi;
+        run.lfoPhase[n] = s.lfoPhase;
 
-    s.writeIndex = nextIndex (s.writeIndex, bufferLength);
+        s.rngState = random::next (s.rngState);
+        s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
+        run.wander[n] = s.wander * config.wanderWeight;
+    }
 
-    return softLimit (out, 0.98f);
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        const float recorded = run.recorded[n];
+        const float voiceSum = run.voiceSum[n];
+        const float tremolo =
+            fast::sin (run.lfoPhase[n]) * (0.35f * recorded + voiceSum) * config.tremoloWeight;
+        samples[n] = run.body[n] + (recorded * config.dryWeight + voiceSum * config.voiceMix) + run.air[n] +
+                     tremolo + run.wander[n];
+    }
+
+    for (size_t n = 0; n < numSamples; ++n)
+        samples[n] = softLimit (samples[n], 0.98f);
 }
 } // namespace tharn::dsp

@@ -72,7 +72,7 @@ public:
     void prepare (double newSampleRate, int numChannels);
 
     /** Once per block. The knob values are the block's tharn, confession, burden, spiral, erase and collapse
-        amounts in [0, 1]; an unknown mode gives four silent voices. */
+        amounts in [0, 1] (beyond it, the nearer end; NaN, 0); an unknown mode gives four silent voices. */
     void configure (TharnMode mode, float tharnAmount, float confession, float burden, float spiral,
                     float erase, float collapse, float voicing) noexcept;
 
@@ -112,8 +112,47 @@ private:
     /** Recomputes everything derived from the configuration and the sample rate. */
     void deriveSampleValues() noexcept;
 
-    /** One sample of a channel whose state and recording are `s` and `buffer`. */
-    float processOne (ChannelState& s, float* buffer, int length, float input) const noexcept;
+    /** Longer calls to `process` run in pieces of this many samples. */
+    static constexpr size_t maxRunLength = 64;
+    using Run = std::array<float, maxRunLength>;
+    using IndexRun = std::array<int, maxRunLength>;
+
+    /** One head of one voice over a run: the two recorded samples around its position and the fraction
+        between them. */
+    struct HeadRun
+    {
+        IndexRun index{};
+        Run fraction{};
+        Run low{};
+        Run high{};
+    };
+
+    /** One voice over a run: the window phase, and each head's read and window. */
+    struct VoiceRun
+    {
+        Run phase{};
+        HeadRun head1;
+        HeadRun head2;
+        Run window1{};
+        Run window2{};
+    };
+
+    /** The working space of a run, one entry per sample: the stages of `processRun` hand their results on
+        through it. Voice by voice, so that the stages over a voice's samples run as vector lanes. */
+    struct RunScratch
+    {
+        Run recorded{};
+        Run write{};
+        std::array<VoiceRun, voiceCount> voices;
+        Run voiceSum{};
+        Run body{};
+        Run air{};
+        Run lfoPhase{};
+        Run wander{};
+    };
+
+    /** Up to maxRunLength samples of a channel whose state and recording are `s` and `buffer`. */
+    void processRun (ChannelState& s, float* buffer, float* samples, size_t numSamples) noexcept;
 
     double sampleRate = 44100.0;
     int bufferLength = 1;
@@ -123,5 +162,6 @@ private:
     std::vector<std::vector<float>> buffers;
     std::vector<ChannelState> states;
     Configuration configuration;
+    RunScratch scratch;
 };
 } // namespace tharn::dsp
