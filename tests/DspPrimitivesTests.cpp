@@ -59,6 +59,28 @@ TEST (FastPrimitives, SinWithin2eMinus7OfStandardFromMinusHalfTo7Point5)
     EXPECT_LT (worst, 2e-7);
 }
 
+// The pitch drift's oscillators: phases in [0, 2π] plus an offset below 0.71. The C library's own sinf is
+// 3.26e-8 (0.56 of a unit in the last place) from the true sine here.
+TEST (FastPrimitives, PreciseSinWithin3p3eMinus8OfStandardFromMinusHalfTo7Point5)
+{
+    const auto worst =
+        worstError ([] (float x) { return std::abs (fast::preciseSin (x) - std::sin (double (x))); }, -0.5f,
+                    7.5f, 1.3e-6f);
+    RecordProperty ("worst", std::to_string (worst));
+    EXPECT_LT (worst, 3.3e-8);
+}
+
+#ifdef __GLIBC__
+// The same reduction and polynomials as glibc's sinf, so the oscillators sound exactly as they did with it.
+TEST (FastPrimitives, PreciseSinGivesTheBitsOfGlibcsSinfUpTo120)
+{
+    for (float x = -120.0f; x <= 120.0f; x += 3.7e-5f)
+        ASSERT_EQ (bitsOf (fast::preciseSin (x)), bitsOf (std::sin (x))) << x;
+    for (float x : {0.0f, -0.0f, 1e-30f, 1e-4f, -1e-4f, 0.78539819f, 3.14159274f, 6.28318548f})
+        EXPECT_EQ (bitsOf (fast::preciseSin (x)), bitsOf (std::sin (x))) << x;
+}
+#endif
+
 TEST (FastPrimitives, Exp2Within1eMinus7RelativeFromMinus20To27)
 {
     const auto worst =

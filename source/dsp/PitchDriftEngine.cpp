@@ -1,7 +1,5 @@
 #include "PitchDriftEngine.h"
 
-#include "DspPrimitives.h"
-
 namespace tharn::dsp
 {
 namespace
@@ -49,52 +47,109 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), static_cast<int> (buffers.size()));
     const int numSamples = buffer.getNumSamples();
+    RunControls controls;
+
+    // The smoothers are shared by the channels: a run reads them once per sample, then each channel goes
+    // through the whole run. Stepped even without channels, so the ramps keep time with the host.
+    for (int start = 0; start < numSamples; start += blockRunLength)
+    {
+        const int runLength = std::min (blockRunLength, numSamples - start);
+        nextControls (controls, runLength);
+        for (int ch = 0; ch < numChannels; ++ch)
+            processRun (ch, buffer.getWritePointer (ch, start), runLength, controls);
+    }
+}
+
+void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noexcept
+{
+    RunValues drift, flutter;
+    readSmoother (driftAmount, drift.data(), numSamples);
+    readSmoother (flutterAmount, flutter.data(), numSamples);
+    readSmoother (chaosAmount, controls.chaos.data(), numSamples);
+
     const auto srf = static_cast<float> (sampleRate);
+    for (size_t n = 0; n < static_cast<size_t> (numSamples); ++n)
+    {
+        controls.slowIncrement[n] = twoPi * (0.65f * drift[n] + 0.05f) / srf;
+        controls.fastRateHz[n] = 6.0f * flutter[n] + 3.0f;
+        controls.fastDepthMs[n] = 0.45f * flutter[n];
+        controls.slowDepthMs[n] = 0.85f * controls.chaos[n] + (3.2f * drift[n] + 0.25f);
+    }
+}
+
+void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
+                                   const RunControls& controls) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    const auto count = static_cast<size_t> (numSamples);
+    const auto srf = static_cast<float> (sampleRate);
+    const float phaseOffset = channel == 0 ? 0.0f : channelPhaseOffset;
+    const float rateOffsetHz = 0.37f * static_cast<float> (channel);
+
+    RunValues fastIncrement;
+    for (size_t n = 0; n < count; ++n)
+        fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
+
+    // The recursive part, one sample after another: the random wander, both oscillators' phases and the
+    // write position.
+    RunValues wanderRun, slowRun, fastRun;
+    std::array<int, static_cast<size_t> (blockRunLength)> writeRun;
+    {
+        auto state = rngState[c];
+        float w = wander[c];
+        float slowAngle = slowPhase[c];
+        float fastAngle = fastPhase[c];
+        int write = writeIndex[c];
+        for (size_t n = 0; n < count; ++n)
+        {
+            state = random::next (state);
+            w = juce::jlimit (-1.0f, 1.0f, 0.9995f * w + 0.0007f * random::bipolar (state));
+            slowAngle = advancePhase (slowAngle, controls.slowIncrement[n]);
+            fastAngle = advancePhase (fastAngle, fastIncrement[n]);
+            wanderRun[n] = w;
+            slowRun[n] = slowAngle;
+            fastRun[n] = fastAngle;
+            writeRun[n] = write;
+            write = nextIndex (write, bufferLength);
+        }
+        rngState[c] = state;
+        wander[c] = w;
+        slowPhase[c] = slowAngle;
+        fastPhase[c] = fastAngle;
+        writeIndex[c] = write;
+    }
+
+    // Where each sample reads, without state from sample to sample, so these lanes run side by side.
+    const auto span = static_cast<float> (bufferLength);
     // Keeps the two-sample interpolation inside the line; the sweep never comes near it at any rate.
     const auto longestDelay = static_cast<float> (bufferLength - 2);
-
-    for (int n = 0; n < numSamples; ++n)
+    std::array<int, static_cast<size_t> (blockRunLength)> readRun;
+    RunValues fractionRun;
+    for (size_t n = 0; n < count; ++n)
     {
-        const float a1 = driftAmount.getNextValue();
-        const float a2 = flutterAmount.getNextValue();
-        const float a3 = chaosAmount.getNextValue();
+        const float fastSine = fast::preciseSin (fastRun[n] + 0.5f * phaseOffset);
+        const float slowSine = fast::preciseSin (slowRun[n] + phaseOffset);
+        const float delayMs = slowSine * controls.slowDepthMs[n] + 8.0f + fastSine * controls.fastDepthMs[n] +
+                              2.5f * (wanderRun[n] * controls.chaos[n]);
+        float delaySamples = delayMs * srf * 0.001f;
+        delaySamples = delaySamples < 1.0f ? 1.0f : std::min (delaySamples, longestDelay);
+        // Less than a line length from the write position, so one wrap each way does what wrapPosition does.
+        float position = static_cast<float> (writeRun[n]) - delaySamples;
+        position = position < 0.0f ? position + span : position;
+        position = position >= span ? position - span : position;
+        readRun[n] = static_cast<int> (position);
+        fractionRun[n] = position - static_cast<float> (readRun[n]);
+    }
 
-        const float slowIncrement = twoPi * (0.65f * a1 + 0.05f) / srf;
-        const float fastRateHz = 6.0f * a2 + 3.0f;
-        const float fastDepthMs = 0.45f * a2;
-        const float slowDepthMs = 0.85f * a3 + (3.2f * a1 + 0.25f);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto c = static_cast<size_t> (ch);
-            auto& line = buffers[c];
-            line[static_cast<size_t> (writeIndex[c])] = finiteOrZero (buffer.getSample (ch, n));
-
-            rngState[c] = random::next (rngState[c]);
-            wander[c] =
-                juce::jlimit (-1.0f, 1.0f, 0.9995f * wander[c] + 0.0007f * random::bipolar (rngState[c]));
-
-            slowPhase[c] = advancePhase (slowPhase[c], slowIncrement);
-            fastPhase[c] =
-                advancePhase (fastPhase[c], twoPi * (fastRateHz + 0.37f * static_cast<float> (ch)) / srf);
-
-            float y = 0.0f;
-            const int length = static_cast<int> (line.size());
-            if (length >= 2)
-            {
-                const float phaseOffset = ch == 0 ? 0.0f : channelPhaseOffset;
-                const float fast = std::sin (fastPhase[c] + 0.5f * phaseOffset);
-                const float slow = std::sin (slowPhase[c] + phaseOffset);
-                const float delayMs =
-                    slow * slowDepthMs + 8.0f + fast * fastDepthMs + 2.5f * (wander[c] * a3);
-                float delaySamples = delayMs * srf * 0.001f;
-                delaySamples = delaySamples < 1.0f ? 1.0f : std::min (delaySamples, longestDelay);
-                y = readFractional (line.data(), length, static_cast<float> (writeIndex[c]) - delaySamples);
-            }
-
-            buffer.setSample (ch, n, finiteOrZero (y));
-            writeIndex[c] = nextIndex (writeIndex[c], bufferLength);
-        }
+    // Each sample is written before its own read, which may reach it at the shortest delay.
+    float* line = buffers[c].data();
+    const bool readable = bufferLength >= 2;
+    for (size_t n = 0; n < count; ++n)
+    {
+        line[writeRun[n]] = finiteOrZero (samples[n]);
+        const int i = readRun[n];
+        const int next = i + 1 < bufferLength ? i + 1 : 0;
+        samples[n] = readable ? finiteOrZero (line[i] + fractionRun[n] * (line[next] - line[i])) : 0.0f;
     }
 }
 } // namespace tharn::dsp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
@@ -18,6 +20,19 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    /** The controls every channel shares, one value per sample of a run. */
+    struct RunControls
+    {
+        RunValues slowIncrement; // radians per sample
+        RunValues fastRateHz;    // before each channel's own offset
+        RunValues fastDepthMs;
+        RunValues slowDepthMs;
+        RunValues chaos;
+    };
+
+    void nextControls (RunControls& controls, int numSamples) noexcept;
+    void processRun (int channel, float* samples, int numSamples, const RunControls& controls) noexcept;
+
     double sampleRate = 44100.0;
     int bufferLength = 1;
     std::vector<std::vector<float>> buffers;
