@@ -21,21 +21,41 @@ void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), static_cast<int> (dcX1.size()));
     const int numSamples = buffer.getNumSamples();
+    RunValues gains;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += blockRunLength)
     {
+        const int runLength = std::min (blockRunLength, numSamples - start);
         // Stepped even without channels, so the ramp keeps time with the host.
-        const float g = gain.getNextValue();
-
+        readSmoother (gain, gains.data(), runLength);
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto c = static_cast<size_t> (ch);
-            const float v = finiteOrZero (buffer.getSample (ch, n)) * g;
-            const float blocked = finiteOrZero ((v - dcX1[c]) + 0.995f * dcY1[c]);
-            dcX1[c] = v;
-            dcY1[c] = blocked;
-            buffer.setSample (ch, n, fast::tanh (1.08f * blocked) / 1.08f);
-        }
+            processRun (ch, buffer.getWritePointer (ch, start), runLength, gains);
     }
+}
+
+void InputStage::processRun (int channel, float* samples, int numSamples, const RunValues& gains) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    const auto count = static_cast<size_t> (numSamples);
+
+    RunValues gained;
+    for (size_t n = 0; n < count; ++n)
+        gained[n] = finiteOrZero (samples[n]) * gains[n];
+
+    // Only the blocker carries state from sample to sample; the gain before it and the limit after it run
+    // over the whole run at once.
+    float x1 = dcX1[c];
+    float y1 = dcY1[c];
+    for (size_t n = 0; n < count; ++n)
+    {
+        y1 = finiteOrZero ((gained[n] - x1) + 0.995f * y1);
+        x1 = gained[n];
+        samples[n] = y1;
+    }
+    dcX1[c] = x1;
+    dcY1[c] = y1;
+
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = fast::tanh (1.08f * samples[n]) / 1.08f;
 }
 } // namespace tharn::dsp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -16,6 +18,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    void processRun (int channel, float* samples, int numSamples, const RunValues& gains) noexcept;
+
     double sampleRate = 44100.0;
     juce::SmoothedValue<float> gain;
     std::vector<float> dcX1; // previous gained input, per channel

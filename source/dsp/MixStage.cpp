@@ -24,24 +24,35 @@ void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffe
     const int numSamples = buffer.getNumSamples();
     const int dryChannels = dryBuffer.getNumChannels();
     const int wetChannels = wetBuffer.getNumChannels();
+    const RunValues silence{}; // a channel missing from either side
+    RunValues mixes, gains, dryGains, wetGains;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += blockRunLength)
     {
-        const float m = mix.getNextValue();
-        if (m != lawPosition)
+        const int runLength = std::min (blockRunLength, numSamples - start);
+        const auto count = static_cast<size_t> (runLength);
+        readSmoother (mix, mixes.data(), runLength);
+        readSmoother (outputGain, gains.data(), runLength);
+        for (size_t n = 0; n < count; ++n)
         {
-            lawPosition = m;
-            const float angle = m * 1.5707964f;
-            dryGain = std::cos (angle);
-            wetGain = std::sin (angle) * (1.08f + 0.34f * m);
+            if (mixes[n] != lawPosition)
+            {
+                lawPosition = mixes[n];
+                const float angle = mixes[n] * 1.5707964f;
+                dryGain = std::cos (angle);
+                wetGain = std::sin (angle) * (1.08f + 0.34f * mixes[n]);
+            }
+            dryGains[n] = dryGain;
+            wetGains[n] = wetGain;
         }
-        const float g = outputGain.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float dry = ch < dryChannels ? dryBuffer.getSample (ch, n) : 0.0f;
-            const float wet = ch < wetChannels ? wetBuffer.getSample (ch, n) : 0.0f;
-            buffer.setSample (ch, n, finiteOrZero ((dry * dryGain + wet * wetGain) * g));
+            const float* dry = ch < dryChannels ? dryBuffer.getReadPointer (ch, start) : silence.data();
+            const float* wet = ch < wetChannels ? wetBuffer.getReadPointer (ch, start) : silence.data();
+            float* samples = buffer.getWritePointer (ch, start);
+            for (size_t n = 0; n < count; ++n)
+                samples[n] = finiteOrZero ((dry[n] * dryGains[n] + wet[n] * wetGains[n]) * gains[n]);
         }
     }
 }

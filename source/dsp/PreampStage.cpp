@@ -22,25 +22,37 @@ void PreampStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
+    RunValues drives, biases, offsets, norms;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += blockRunLength)
     {
-        const float dr = drive.getNextValue();
-        const float b = bias.getNextValue();
-        // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale lands just
-        // inside +1 and just beyond −1. Both only change while a smoother moves.
-        if (dr != curveDrive || b != curveBias)
+        const int runLength = std::min (blockRunLength, numSamples - start);
+        const auto count = static_cast<size_t> (runLength);
+        readSmoother (drive, drives.data(), runLength);
+        readSmoother (bias, biases.data(), runLength);
+        for (size_t n = 0; n < count; ++n)
         {
-            curveDrive = dr;
-            curveBias = b;
-            norm = std::max (fast::tanh (dr + b), 0.1f);
-            offset = fast::tanh (b);
+            // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale lands just
+            // inside +1 and just beyond −1. Both only change while a smoother moves.
+            if (drives[n] != curveDrive || biases[n] != curveBias)
+            {
+                curveDrive = drives[n];
+                curveBias = biases[n];
+                norm = std::max (fast::tanh (drives[n] + biases[n]), 0.1f);
+                offset = fast::tanh (biases[n]);
+            }
+            offsets[n] = offset;
+            norms[n] = norm;
         }
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float x = finiteOrZero (buffer.getSample (ch, n));
-            buffer.setSample (ch, n, finiteOrZero ((fast::tanh (x * dr + b) - offset) / norm));
+            float* samples = buffer.getWritePointer (ch, start);
+            for (size_t n = 0; n < count; ++n)
+            {
+                const float x = finiteOrZero (samples[n]);
+                samples[n] = finiteOrZero ((fast::tanh (x * drives[n] + biases[n]) - offsets[n]) / norms[n]);
+            }
         }
     }
 }

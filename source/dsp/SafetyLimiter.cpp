@@ -13,12 +13,18 @@ void SafetyLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
+    RunValues ceilings;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += blockRunLength)
     {
-        const float k = ceiling.getNextValue();
+        const int runLength = std::min (blockRunLength, numSamples - start);
+        readSmoother (ceiling, ceilings.data(), runLength);
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.setSample (ch, n, softLimit (buffer.getSample (ch, n), k));
+        {
+            float* samples = buffer.getWritePointer (ch, start);
+            for (size_t n = 0; n < static_cast<size_t> (runLength); ++n)
+                samples[n] = softLimit (samples[n], ceilings[n]);
+        }
     }
 }
 } // namespace tharn::dsp
