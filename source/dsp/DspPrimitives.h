@@ -258,7 +258,8 @@ inline float preciseSin (float x) noexcept
     const double c = ((1.0 + r2 * -0x1.ffffffd0c621cp-2) + r4 * 0x1.55553e1068f19p-5) +
                      (r4 * r2) * (-0x1.6c087e89a359dp-10 + r2 * 0x1.99343027bf8c3p-16);
     const double v = (quadrant & 1) != 0 ? c : s;
-    return static_cast<float> ((quadrant & 2) != 0 ? -v : v);
+    const auto sine = static_cast<float> ((quadrant & 2) != 0 ? -v : v);
+    return x == 0.0f ? x : sine; // the sum above turns −0 into +0
 }
 } // namespace fast
 

@@ -91,19 +91,27 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
         fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
 
     // The recursive part, one sample after another: the random wander, both oscillators' phases and the
-    // write position.
+    // write position. Only the generator itself is serial in the wander's steps.
+    std::array<std::uint32_t, static_cast<size_t> (blockRunLength)> draws;
+    auto state = rngState[c];
+    for (size_t n = 0; n < count; ++n)
+        draws[n] = state = random::next (state);
+    rngState[c] = state;
+
+    RunValues wanderStep;
+    for (size_t n = 0; n < count; ++n)
+        wanderStep[n] = 0.0007f * random::bipolar (draws[n]);
+
     RunValues wanderRun, slowRun, fastRun;
     std::array<int, static_cast<size_t> (blockRunLength)> writeRun;
     {
-        auto state = rngState[c];
         float w = wander[c];
         float slowAngle = slowPhase[c];
         float fastAngle = fastPhase[c];
         int write = writeIndex[c];
         for (size_t n = 0; n < count; ++n)
         {
-            state = random::next (state);
-            w = juce::jlimit (-1.0f, 1.0f, 0.9995f * w + 0.0007f * random::bipolar (state));
+            w = juce::jlimit (-1.0f, 1.0f, 0.9995f * w + wanderStep[n]);
             slowAngle = advancePhase (slowAngle, controls.slowIncrement[n]);
             fastAngle = advancePhase (fastAngle, fastIncrement[n]);
             wanderRun[n] = w;
@@ -112,7 +120,6 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
             writeRun[n] = write;
             write = nextIndex (write, bufferLength);
         }
-        rngState[c] = state;
         wander[c] = w;
         slowPhase[c] = slowAngle;
         fastPhase[c] = fastAngle;
@@ -139,17 +146,21 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
         position = position >= span ? position - span : position;
         readRun[n] = static_cast<int> (position);
         fractionRun[n] = position - static_cast<float> (readRun[n]);
+        samples[n] = finiteOrZero (samples[n]);
     }
 
     // Each sample is written before its own read, which may reach it at the shortest delay.
     float* line = buffers[c].data();
-    const bool readable = bufferLength >= 2;
     for (size_t n = 0; n < count; ++n)
     {
-        line[writeRun[n]] = finiteOrZero (samples[n]);
+        line[writeRun[n]] = samples[n];
         const int i = readRun[n];
         const int next = i + 1 < bufferLength ? i + 1 : 0;
-        samples[n] = readable ? finiteOrZero (line[i] + fractionRun[n] * (line[next] - line[i])) : 0.0f;
+        samples[n] = line[i] + fractionRun[n] * (line[next] - line[i]);
     }
+
+    const bool readable = bufferLength >= 2;
+    for (size_t n = 0; n < count; ++n)
+        samples[n] = readable ? finiteOrZero (samples[n]) : 0.0f;
 }
 } // namespace tharn::dsp
