@@ -268,6 +268,14 @@ inline float preciseSin (float x) noexcept
 inline constexpr int blockRunLength = 64;
 using RunValues = std::array<float, static_cast<size_t> (blockRunLength)>;
 
+/** Calls run (start, length) for each run of up to blockRunLength samples of a block, in order. */
+template <typename Run>
+void forEachRun (int numSamples, Run&& run)
+{
+    for (int start = 0; start < numSamples; start += blockRunLength)
+        run (start, std::min (blockRunLength, numSamples - start));
+}
+
 /** The next numSamples values of a smoother. While it holds, every read would give its target, so that is
     copied across without stepping it. */
 inline void readSmoother (juce::SmoothedValue<float>& smoother, float* values, int numSamples) noexcept

@@ -23,14 +23,14 @@ void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     RunValues gains;
 
-    for (int start = 0; start < numSamples; start += blockRunLength)
-    {
-        const int runLength = std::min (blockRunLength, numSamples - start);
-        // Stepped even without channels, so the ramp keeps time with the host.
-        readSmoother (gain, gains.data(), runLength);
-        for (int ch = 0; ch < numChannels; ++ch)
-            processRun (ch, buffer.getWritePointer (ch, start), runLength, gains);
-    }
+    forEachRun (numSamples,
+                [&] (int start, int runLength)
+                {
+                    // Stepped even without channels, so the ramp keeps time with the host.
+                    readSmoother (gain, gains.data(), runLength);
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        processRun (ch, buffer.getWritePointer (ch, start), runLength, gains);
+                });
 }
 
 void InputStage::processRun (int channel, float* samples, int numSamples, const RunValues& gains) noexcept

@@ -27,34 +27,35 @@ void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffe
     const RunValues silence{}; // a channel missing from either side
     RunValues mixes, gains, dryGains, wetGains;
 
-    for (int start = 0; start < numSamples; start += blockRunLength)
-    {
-        const int runLength = std::min (blockRunLength, numSamples - start);
-        const auto count = static_cast<size_t> (runLength);
-        readSmoother (mix, mixes.data(), runLength);
-        readSmoother (outputGain, gains.data(), runLength);
-        for (size_t n = 0; n < count; ++n)
+    forEachRun (
+        numSamples,
+        [&] (int start, int runLength)
         {
-            if (mixes[n] != lawPosition)
-            {
-                lawPosition = mixes[n];
-                const float angle = mixes[n] * 1.5707964f;
-                dryGain = std::cos (angle);
-                wetGain = std::sin (angle) * (1.08f + 0.34f * mixes[n]);
-            }
-            dryGains[n] = dryGain;
-            wetGains[n] = wetGain;
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float* dry = ch < dryChannels ? dryBuffer.getReadPointer (ch, start) : silence.data();
-            const float* wet = ch < wetChannels ? wetBuffer.getReadPointer (ch, start) : silence.data();
-            float* samples = buffer.getWritePointer (ch, start);
+            const auto count = static_cast<size_t> (runLength);
+            readSmoother (mix, mixes.data(), runLength);
+            readSmoother (outputGain, gains.data(), runLength);
             for (size_t n = 0; n < count; ++n)
-                samples[n] = finiteOrZero ((dry[n] * dryGains[n] + wet[n] * wetGains[n]) * gains[n]);
-        }
-    }
+            {
+                if (mixes[n] != lawPosition)
+                {
+                    lawPosition = mixes[n];
+                    const float angle = mixes[n] * 1.5707964f;
+                    dryGain = std::cos (angle);
+                    wetGain = std::sin (angle) * (1.08f + 0.34f * mixes[n]);
+                }
+                dryGains[n] = dryGain;
+                wetGains[n] = wetGain;
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* dry = ch < dryChannels ? dryBuffer.getReadPointer (ch, start) : silence.data();
+                const float* wet = ch < wetChannels ? wetBuffer.getReadPointer (ch, start) : silence.data();
+                float* samples = buffer.getWritePointer (ch, start);
+                for (size_t n = 0; n < count; ++n)
+                    samples[n] = finiteOrZero ((dry[n] * dryGains[n] + wet[n] * wetGains[n]) * gains[n]);
+            }
+        });
 }
 
 void blendWetChannels (juce::AudioBuffer<float>& wetBuffer, int numSamples) noexcept

@@ -24,36 +24,37 @@ void PreampStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     RunValues drives, biases, offsets, norms;
 
-    for (int start = 0; start < numSamples; start += blockRunLength)
-    {
-        const int runLength = std::min (blockRunLength, numSamples - start);
-        const auto count = static_cast<size_t> (runLength);
-        readSmoother (drive, drives.data(), runLength);
-        readSmoother (bias, biases.data(), runLength);
-        for (size_t n = 0; n < count; ++n)
-        {
-            // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale lands just
-            // inside +1 and just beyond −1. Both only change while a smoother moves.
-            if (drives[n] != curveDrive || biases[n] != curveBias)
-            {
-                curveDrive = drives[n];
-                curveBias = biases[n];
-                norm = std::max (fast::tanh (drives[n] + biases[n]), 0.1f);
-                offset = fast::tanh (biases[n]);
-            }
-            offsets[n] = offset;
-            norms[n] = norm;
-        }
+    forEachRun (numSamples,
+                [&] (int start, int runLength)
+                {
+                    const auto count = static_cast<size_t> (runLength);
+                    readSmoother (drive, drives.data(), runLength);
+                    readSmoother (bias, biases.data(), runLength);
+                    for (size_t n = 0; n < count; ++n)
+                    {
+                        // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale
+                        // lands just inside +1 and just beyond −1. Both only change while a smoother moves.
+                        if (drives[n] != curveDrive || biases[n] != curveBias)
+                        {
+                            curveDrive = drives[n];
+                            curveBias = biases[n];
+                            norm = std::max (fast::tanh (drives[n] + biases[n]), 0.1f);
+                            offset = fast::tanh (biases[n]);
+                        }
+                        offsets[n] = offset;
+                        norms[n] = norm;
+                    }
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float* samples = buffer.getWritePointer (ch, start);
-            for (size_t n = 0; n < count; ++n)
-            {
-                const float x = finiteOrZero (samples[n]);
-                samples[n] = finiteOrZero ((fast::tanh (x * drives[n] + biases[n]) - offsets[n]) / norms[n]);
-            }
-        }
-    }
+                    for (int ch = 0; ch < numChannels; ++ch)
+                    {
+                        float* samples = buffer.getWritePointer (ch, start);
+                        for (size_t n = 0; n < count; ++n)
+                        {
+                            const float x = finiteOrZero (samples[n]);
+                            samples[n] = finiteOrZero ((fast::tanh (x * drives[n] + biases[n]) - offsets[n]) /
+                                                       norms[n]);
+                        }
+                    }
+                });
 }
 } // namespace tharn::dsp

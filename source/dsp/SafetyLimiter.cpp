@@ -15,16 +15,16 @@ void SafetyLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
     const int numSamples = buffer.getNumSamples();
     RunValues ceilings;
 
-    for (int start = 0; start < numSamples; start += blockRunLength)
-    {
-        const int runLength = std::min (blockRunLength, numSamples - start);
-        readSmoother (ceiling, ceilings.data(), runLength);
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float* samples = buffer.getWritePointer (ch, start);
-            for (size_t n = 0; n < static_cast<size_t> (runLength); ++n)
-                samples[n] = softLimit (samples[n], ceilings[n]);
-        }
-    }
+    forEachRun (numSamples,
+                [&] (int start, int runLength)
+                {
+                    readSmoother (ceiling, ceilings.data(), runLength);
+                    for (int ch = 0; ch < numChannels; ++ch)
+                    {
+                        float* samples = buffer.getWritePointer (ch, start);
+                        for (size_t n = 0; n < static_cast<size_t> (runLength); ++n)
+                            samples[n] = softLimit (samples[n], ceilings[n]);
+                    }
+                });
 }
 } // namespace tharn::dsp
