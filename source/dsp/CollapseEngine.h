@@ -34,9 +34,6 @@ public:
     static CollapseControls controlsFor (float smoothedChaos) noexcept;
 
 private:
-    // Runs longer than this are worked in pieces of this length, the scratch space living on the stack.
-    static constexpr int scratchLength = 64;
-
     std::vector<float> gain;
     std::vector<float> wobble;
     std::vector<std::uint32_t> rngState;

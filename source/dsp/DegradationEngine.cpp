@@ -46,56 +46,56 @@ void DegradationEngine::process (int channel, float* samples, int numSamples,
     int holdLeft = holdCounter[c];
     std::uint32_t state = rngState[c];
 
-    for (int start = 0; start < numSamples; start += scratchLength)
-    {
-        const int n = std::min (scratchLength, numSamples - start);
-        float* const run = samples + start;
+    forEachRun (numSamples,
+                [&] (int start, int n)
+                {
+                    float* const run = samples + start;
 
-        // The hold and the generator are recursive, so they step sample by sample; everything else works on
-        // the whole run at once.
-        std::array<float, scratchLength> sampled, quantised, lagged;
-        std::array<std::uint32_t, scratchLength> dropoutDraw, noiseDraw;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = finiteOrZero (run[i]);
-            if (holdLeft > 0)
-            {
-                --holdLeft;
-                sampled[i] = x + (held - x) * a;
-            }
-            else
-            {
-                held = x;
-                holdLeft = controls.holdLength;
-                sampled[i] = x;
-            }
+                    // The hold and the generator are recursive, so they step sample by sample; everything
+                    // else works on the whole run at once.
+                    RunValues sampled, quantised, lagged;
+                    std::array<std::uint32_t, blockRunLength> dropoutDraw, noiseDraw;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = finiteOrZero (run[i]);
+                        if (holdLeft > 0)
+                        {
+                            --holdLeft;
+                            sampled[i] = x + (held - x) * a;
+                        }
+                        else
+                        {
+                            held = x;
+                            holdLeft = controls.holdLength;
+                            sampled[i] = x;
+                        }
 
-            // The dropout draw peeks one step ahead; the state then moves two steps (389569705 × r +
-            // 1196435762 in one jump) so the noise never reuses the dropout draw's value.
-            dropoutDraw[i] = random::next (state);
-            state = random::next (dropoutDraw[i]);
-            noiseDraw[i] = state;
-        }
+                        // The dropout draw peeks one step ahead; the state then moves two steps (389569705 ×
+                        // r + 1196435762 in one jump) so the noise never reuses the dropout draw's value.
+                        dropoutDraw[i] = random::next (state);
+                        state = random::next (dropoutDraw[i]);
+                        noiseDraw[i] = state;
+                    }
 
-        // Halves go away from zero, as std::round takes them; the quantiser relies on it.
-        for (int i = 0; i < n; ++i)
-            quantised[i] = roundHalfAwayFromZero (sampled[i] * controls.levels) / controls.levels;
+                    // Halves go away from zero, as std::round takes them; the quantiser relies on it.
+                    for (int i = 0; i < n; ++i)
+                        quantised[i] = roundHalfAwayFromZero (sampled[i] * controls.levels) / controls.levels;
 
-        for (int i = 0; i < n; ++i)
-        {
-            lag = lag + (quantised[i] - lag) * controls.lag;
-            lagged[i] = lag;
-        }
+                    for (int i = 0; i < n; ++i)
+                    {
+                        lag = lag + (quantised[i] - lag) * controls.lag;
+                        lagged[i] = lag;
+                    }
 
-        for (int i = 0; i < n; ++i)
-        {
-            float output = quantised[i] + (lagged[i] - quantised[i]) * a;
-            if (random::event (dropoutDraw[i]) < controls.dropoutChance)
-                output *= controls.dropoutGain;
-            const float noise = random::bipolar (noiseDraw[i]) * a * a * 0.0025f;
-            run[i] = finiteOrZero (output + noise);
-        }
-    }
+                    for (int i = 0; i < n; ++i)
+                    {
+                        float output = quantised[i] + (lagged[i] - quantised[i]) * a;
+                        if (random::event (dropoutDraw[i]) < controls.dropoutChance)
+                            output *= controls.dropoutGain;
+                        const float noise = random::bipolar (noiseDraw[i]) * a * a * 0.0025f;
+                        run[i] = finiteOrZero (output + noise);
+                    }
+                });
     heldSample[c] = held;
     lagState[c] = lag;
     holdCounter[c] = holdLeft;

@@ -38,9 +38,6 @@ public:
     static DegradationControls controlsFor (float smoothedDegradation, float smoothedChaos) noexcept;
 
 private:
-    // Runs longer than this are worked in pieces of this length, the scratch space living on the stack.
-    static constexpr int scratchLength = 64;
-
     std::vector<float> heldSample;
     std::vector<float> lagState;
     std::vector<int> holdCounter;
