@@ -208,6 +208,35 @@ private:
     float coefficient = 0.0f;
 };
 
+/** One channel of a first-order tone chain: a one-pole high-pass, the one-pole low band of its output added
+    back with a gain, then a one-pole low-pass. */
+struct ToneChain
+{
+    struct Settings
+    {
+        float highpass;    // the high-pass coefficient
+        float lowBand;     // the low band's one-pole coefficient
+        float lowBandGain; // how much of the low band is added back
+        float lowpass;     // the low-pass coefficient
+    };
+
+    /** One finite sample in, the low-pass output out. A high-pass output that is not finite restarts at 0. */
+    float process (float x, const Settings& settings) noexcept
+    {
+        highpassed = finiteOrZero (settings.highpass * highpassed + (x - previousInput));
+        previousInput = x;
+        low = (1.0f - settings.lowBand) * highpassed + settings.lowBand * low;
+        const float boosted = highpassed + low * settings.lowBandGain;
+        lowpassed = (1.0f - settings.lowpass) * boosted + settings.lowpass * lowpassed;
+        return lowpassed;
+    }
+
+    float previousInput = 0.0f;
+    float highpassed = 0.0f;
+    float low = 0.0f;
+    float lowpassed = 0.0f;
+};
+
 /** Sets a linear smoother's ramp to floor(seconds × rate) samples and parks it at a start value. */
 inline void prepareSmoother (juce::SmoothedValue<float>& smoother, double sampleRate, double rampSeconds,
                              float startValue) noexcept

@@ -13,10 +13,7 @@ void FeedbackMatrix::prepare (double newSampleRate, int numChannels)
     toneCoefficient.prepare (sampleRate);
     const auto size = static_cast<size_t> (std::max (0, numChannels));
     returnSample.assign (size, 0.0f);
-    hpX1.assign (size, 0.0f);
-    hpY1.assign (size, 0.0f);
-    toneState.assign (size, 0.0f);
-    lowState.assign (size, 0.0f);
+    toneChain.assign (size, {});
 }
 
 FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeight,
@@ -41,29 +38,15 @@ void FeedbackMatrix::process (int channel, const float* input, float* returns, i
         return;
 
     const float tone = toneCoefficient (controls.cutoffHz);
-    float previousInput = hpX1[c];
-    float highpassed = hpY1[c];
-    float low = lowState[c];
-    float toned = toneState[c];
+    const ToneChain::Settings settings{highpassCoefficient, lowCoefficient, controls.lowGain, tone};
+    ToneChain chain = toneChain[c];
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = finiteOrZero (input[i]);
-        highpassed = finiteOrZero (highpassCoefficient * highpassed + (x - previousInput));
-        previousInput = x;
-
-        low = (1.0f - lowCoefficient) * highpassed + lowCoefficient * low;
-        const float weighted = highpassed + low * controls.lowGain;
-        toned = (1.0f - tone) * weighted + tone * toned;
-        returns[i] = toned;
-    }
+        returns[i] = chain.process (finiteOrZero (input[i]), settings);
     // The saturation holds no state, so it runs over the whole run after the filters. The loop has its own,
     // lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
     for (int i = 0; i < numSamples; ++i)
         returns[i] = finiteOrZero (softLimit (1.12f * returns[i], 0.96f) * controls.feedbackGain);
-    hpX1[c] = previousInput;
-    hpY1[c] = highpassed;
-    lowState[c] = low;
-    toneState[c] = toned;
+    toneChain[c] = chain;
     if (numSamples > 0)
         returnSample[c] = returns[numSamples - 1];
 }

@@ -61,9 +61,6 @@ private:
     float lowCoefficient = 0.0f;
     OnePoleCoefficientCache toneCoefficient;
     std::vector<float> returnSample;
-    std::vector<float> hpX1;
-    std::vector<float> hpY1;
-    std::vector<float> toneState;
-    std::vector<float> lowState;
+    std::vector<ToneChain> toneChain;
 };
 } // namespace tharn::dsp

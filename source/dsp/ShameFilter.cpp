@@ -12,10 +12,7 @@ void ShameFilter::prepare (double newSampleRate, int numChannels)
     bodyCoefficient = onePoleCoefficient (260.0f, maxOnePoleHz (sampleRate), static_cast<float> (sampleRate));
     lowpassCoefficient.prepare (sampleRate);
     const auto size = static_cast<size_t> (std::max (0, numChannels));
-    lowpassState.assign (size, 0.0f);
-    bodyState.assign (size, 0.0f);
-    hpX1.assign (size, 0.0f);
-    hpY1.assign (size, 0.0f);
+    toneChain.assign (size, {});
 }
 
 float ShameFilter::bodyGainFor (float smoothedWeight) noexcept
@@ -27,29 +24,14 @@ void ShameFilter::process (int channel, float* samples, int numSamples, float cu
                            float bodyGain) noexcept
 {
     const auto c = static_cast<size_t> (channel);
-    if (c >= lowpassState.size())
+    if (c >= toneChain.size())
         return;
 
     const float lowpass = lowpassCoefficient (cutoffHz);
-    float previousInput = hpX1[c];
-    float highpassed = hpY1[c];
-    float body = bodyState[c];
-    float low = lowpassState[c];
+    const ToneChain::Settings settings{highpassCoefficient, bodyCoefficient, bodyGain, lowpass};
+    ToneChain chain = toneChain[c];
     for (int i = 0; i < numSamples; ++i)
-    {
-        const float x = finiteOrZero (samples[i]);
-        highpassed = finiteOrZero ((x - previousInput) + highpassCoefficient * highpassed);
-        previousInput = x;
-
-        body = bodyCoefficient * body + (1.0f - bodyCoefficient) * highpassed;
-        const float boosted = highpassed + body * bodyGain;
-
-        low = lowpass * low + (1.0f - lowpass) * boosted;
-        samples[i] = finiteOrZero (low);
-    }
-    hpX1[c] = previousInput;
-    hpY1[c] = highpassed;
-    bodyState[c] = body;
-    lowpassState[c] = low;
+        samples[i] = finiteOrZero (chain.process (finiteOrZero (samples[i]), settings));
+    toneChain[c] = chain;
 }
 } // namespace tharn::dsp

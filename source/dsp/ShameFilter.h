@@ -32,9 +32,6 @@ private:
     float highpassCoefficient = 0.0f;
     float bodyCoefficient = 0.0f;
     OnePoleCoefficientCache lowpassCoefficient;
-    std::vector<float> lowpassState;
-    std::vector<float> bodyState;
-    std::vector<float> hpX1;
-    std::vector<float> hpY1;
+    std::vector<ToneChain> toneChain;
 };
 } // namespace tharn::dsp
