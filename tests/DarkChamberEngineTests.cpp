@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DarkChamberEngine.h"
 #include "dsp/DspPrimitives.h"
 
@@ -313,13 +314,7 @@ TEST (DarkChamber, StaysBoundedAtExtremeSettings)
     }
 }
 
-struct RunCase
-{
-    double sampleRate;
-    int channel;
-};
-
-class DarkChamberRuns : public ::testing::TestWithParam<RunCase>
+class DarkChamberRuns : public ::testing::TestWithParam<double>
 {
 };
 
@@ -328,48 +323,29 @@ class DarkChamberRuns : public ::testing::TestWithParam<RunCase>
 // at 8 kHz the shortest diffuser (53 samples) is shorter than the chain's 64-sample runs.
 TEST_P (DarkChamberRuns, MatchOneSampleAtATimeBitForBit)
 {
-    const auto& c = GetParam();
-    DarkChamberEngine bySample;
-    DarkChamberEngine byRun;
-    bySample.prepare (c.sampleRate, 2);
-    byRun.prepare (c.sampleRate, 2);
-
-    const std::array<int, 9> runLengths{1, 64, 7, 63, 2, 200, 64, 1000, 33};
+    const double sampleRate = GetParam();
     const std::array<DarkChamberControls, 3> controls{
         typicalControls, DarkChamberEngine::controlsFor (600.0f, 20.0f, 1.0f, 1.0f),
         DarkChamberEngine::controlsFor (12000.0f, 0.1f, 0.0f, 0.0f)};
-    std::uint32_t state = 99u;
-    std::vector<float> run;
-    for (int pass = 0; pass < 4; ++pass)
-        for (size_t r = 0; r < runLengths.size(); ++r)
-        {
-            const auto& runControls = controls[(r + static_cast<size_t> (pass)) % controls.size()];
-            run.resize (static_cast<size_t> (runLengths[r]));
-            std::vector<float> expected (run.size());
-            for (size_t i = 0; i < run.size(); ++i)
-            {
-                state = tharn::dsp::random::next (state);
-                run[i] = tharn::dsp::random::bipolar (state);
-                expected[i] = process (bySample, c.channel, run[i], runControls);
-            }
-            byRun.process (c.channel, run.data(), runLengths[r], runControls);
-            for (size_t i = 0; i < run.size(); ++i)
-                ASSERT_EQ (run[i], expected[i]) << "pass " << pass << ", run " << r << ", sample " << i;
-        }
+    const auto [bySample, byRun] = tharn::test::expectIndexedRunsMatchSingleSamples<DarkChamberEngine> (
+        [sampleRate] (DarkChamberEngine& engine) { engine.prepare (sampleRate, 2); }, 6000,
+        [&controls] (DarkChamberEngine& engine, int ch, float* x, int count, size_t runIndex)
+        { engine.process (ch, x, count, controls[runIndex % controls.size()]); });
 
     const auto sameLine = [] (const DarkChamberEngine::DelayLine& a, const DarkChamberEngine::DelayLine& b)
     { return a.buffer == b.buffer && a.writeIndex == b.writeIndex && a.filterState == b.filterState; };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE (sameLine (byRun.getComb (c.channel, i), bySample.getComb (c.channel, i)))
-            << "comb " << i;
-    for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE (sameLine (byRun.getDiffuser (c.channel, i), bySample.getDiffuser (c.channel, i)))
-            << "diffuser " << i;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE (sameLine (byRun.getComb (ch, i), bySample.getComb (ch, i)))
+                << "channel " << ch << ", comb " << i;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE (sameLine (byRun.getDiffuser (ch, i), bySample.getDiffuser (ch, i)))
+                << "channel " << ch << ", diffuser " << i;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesAndChannels, DarkChamberRuns,
-                          ::testing::Values (RunCase{40.0, 0}, RunCase{8000.0, 0}, RunCase{8000.0, 1},
-                                             RunCase{48000.0, 1}));
+INSTANTIATE_TEST_SUITE_P (Rates, DarkChamberRuns, ::testing::Values (40.0, 8000.0, 48000.0));
 
 TEST (DarkChamber, UnpreparedChannelsPassThrough)
 {

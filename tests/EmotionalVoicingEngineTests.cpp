@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DspPrimitives.h"
 #include "dsp/EmotionalVoicingEngine.h"
 
@@ -512,28 +513,15 @@ class EmotionalVoicingRuns : public ::testing::TestWithParam<TharnMode>
 // end of the 4.5 s recording and back to its start.
 TEST_P (EmotionalVoicingRuns, RunsOfAnyLengthMatchSampleBySample)
 {
-    Engine bySample, inRuns;
-    for (auto* engine : {&bySample, &inRuns})
-    {
-        engine->prepare (testRate, 1);
-        configure (*engine, GetParam(), distinctKnobs, 0.7f);
-    }
-
-    std::uint32_t state = 4242u;
-    std::vector<float> input (static_cast<size_t> (5.0 * testRate));
-    for (auto& x : input)
-        x = 2.0f * tharn::dsp::random::bipolar (state = tharn::dsp::random::next (state));
-
-    std::vector<float> runs (input);
-    const std::array<int, 6> lengths{1, 64, 7, 200, 63, 33}; // 200: longer calls go through in pieces
-    for (size_t start = 0, k = 0; start < runs.size(); ++k)
-    {
-        const auto length = std::min (static_cast<size_t> (lengths[k % lengths.size()]), runs.size() - start);
-        inRuns.process (0, runs.data() + start, static_cast<int> (length));
-        start += length;
-    }
-    for (size_t n = 0; n < input.size(); ++n)
-        ASSERT_EQ (runs[n], bySample.processSample (0, input[n])) << "sample " << n;
+    const TharnMode mode = GetParam();
+    tharn::test::expectRunsMatchSingleSamples<Engine> (
+        [mode] (Engine& engine)
+        {
+            engine.prepare (testRate, 2);
+            configure (engine, mode, distinctKnobs, 0.7f);
+        },
+        static_cast<int> (5.0 * testRate),
+        [] (Engine& engine, int ch, float* x, int count) { engine.process (ch, x, count); });
 }
 
 INSTANTIATE_TEST_SUITE_P (AllModes, EmotionalVoicingRuns, ::testing::ValuesIn (allModes));

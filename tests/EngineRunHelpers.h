@@ -28,11 +28,12 @@ inline std::vector<float> seededNoise (int numSamples, float amplitude, std::uin
 
 /** Feeds two channels of loud noise, with a NaN and an infinity planted in them, through two engines made
     ready by prepare(engine): one a sample at a time, the other in runs of 64, 1, 37, 150 and 5 samples in
-    turn, with run(engine, channel, samples, count) processing a run in place. Fails at the first output
-   sample whose bits differ, so a run never sounds different from the same samples taken singly. Returns the
-   two engines, single first, for checks of their state. */
+    turn, with run(engine, channel, samples, count, runIndex) processing a run in place. runIndex counts the
+    runs from 0; a single sample gets the index of the run it falls in, so run can change the controls between
+    runs. Fails at the first output sample whose bits differ, so a run never sounds different from the same
+    samples taken singly. Returns the two engines, single first, for checks of their state. */
 template <typename Engine, typename Prepare, typename Run>
-std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int numSamples, Run run)
+std::pair<Engine, Engine> expectIndexedRunsMatchSingleSamples (Prepare prepare, int numSamples, Run run)
 {
     std::pair<Engine, Engine> engines;
     prepare (engines.first);
@@ -44,18 +45,19 @@ std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int num
     input[1][static_cast<size_t> (numSamples / 5)] = std::numeric_limits<float>::infinity();
 
     auto expected = input;
-    for (int n = 0; n < numSamples; ++n)
-        for (size_t ch = 0; ch < input.size(); ++ch)
-            run (engines.first, static_cast<int> (ch), &expected[ch][static_cast<size_t> (n)], 1);
-
     auto actual = input;
     constexpr int runLengths[] = {64, 1, 37, 150, 5};
-    size_t next = 0;
-    for (int start = 0; start < numSamples;)
+    size_t runIndex = 0;
+    for (int start = 0; start < numSamples; ++runIndex)
     {
-        const int count = std::min (runLengths[next++ % std::size (runLengths)], numSamples - start);
+        const int count = std::min (runLengths[runIndex % std::size (runLengths)], numSamples - start);
+        for (int n = start; n < start + count; ++n)
+            for (size_t ch = 0; ch < input.size(); ++ch)
+                run (engines.first, static_cast<int> (ch), &expected[ch][static_cast<size_t> (n)], 1,
+                     runIndex);
         for (size_t ch = 0; ch < input.size(); ++ch)
-            run (engines.second, static_cast<int> (ch), &actual[ch][static_cast<size_t> (start)], count);
+            run (engines.second, static_cast<int> (ch), &actual[ch][static_cast<size_t> (start)], count,
+                 runIndex);
         start += count;
     }
 
@@ -73,5 +75,15 @@ std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int num
             }
         }
     return engines;
+}
+
+/** The same at steady controls: run(engine, channel, samples, count) processes a run in place. */
+template <typename Engine, typename Prepare, typename Run>
+std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int numSamples, Run run)
+{
+    return expectIndexedRunsMatchSingleSamples<Engine> (
+        prepare, numSamples,
+        [&run] (Engine& engine, int channel, float* samples, int count, size_t)
+        { run (engine, channel, samples, count); });
 }
 } // namespace tharn::test
