@@ -87,6 +87,33 @@ inline float sin (float x) noexcept
     const float s = r + r * r2 * p;
     return s * static_cast<float> (1 - 2 * (turns & 1)); // odd turns flip the sign
 }
+
+/** sin computed in double and rounded to float, for |x| below 120: reduced by whole multiples of π/2 (π/2 in
+    two parts, so the product with the quadrant is exact), then the quadrant picks the sine or the cosine
+    polynomial and the sign. The polynomials are glibc's own for sinf, so with glibc this gives the same float
+    as std::sin for every float in [−120, 120], yet it has no branch and no call: a loop over an array of
+    these vectorises, and each value has the same bits in a vector lane as alone. For sines that sweep a delay
+    read, where fast::sin's error would move the read position by a rounding step. */
+inline float preciseSin (float x) noexcept
+{
+    constexpr double twoOverPiScaled = 0x1.45f306dc9c883p+23; // 2/π × 2^24: the quadrant lands in bits 24 up
+    constexpr double halfPiHigh = 0x1.921fb54p+0;             // 27 bits: quadrant × halfPiHigh is exact
+    constexpr double halfPiLow = 0x1.921fb54442d18p+0 - halfPiHigh;
+    const double d = x;
+    const int quadrant = (static_cast<std::int32_t> (d * twoOverPiScaled) + 0x800000) >> 24;
+    const auto q = static_cast<double> (quadrant);
+    const double r = (d - q * halfPiHigh) - q * halfPiLow; // in [−π/4, π/4]
+    const double r2 = r * r;
+    const double r3 = r * r2;
+    const double r4 = r2 * r2;
+    const double s =
+        (r + r3 * -0x1.555545995a603p-3) + (r3 * r2) * (0x1.1107605230bc4p-7 + r2 * -0x1.994eb3774cf24p-13);
+    const double c = ((1.0 + r2 * -0x1.ffffffd0c621cp-2) + r4 * 0x1.55553e1068f19p-5) +
+                     (r4 * r2) * (-0x1.6c087e89a359dp-10 + r2 * 0x1.99343027bf8c3p-16);
+    const double v = (quadrant & 1) != 0 ? c : s;
+    const auto sine = static_cast<float> ((quadrant & 2) != 0 ? -v : v);
+    return x == 0.0f ? x : sine; // the sum above turns −0 into +0
+}
 } // namespace fast
 
 /** Any infinite or NaN value becomes 0 before it is stored or passed on, so one bad sample never
@@ -154,6 +181,14 @@ inline float wrapPosition (float position, int length) noexcept
     while (position >= span)
         position -= span;
     return position;
+}
+
+/** wrapPosition for a position known to lie in [−length, 2 × length): one conditional add or subtract, the
+   same bits as the general form, and branch-free so that loops over positions vectorise. */
+inline float wrapWithinOneLength (float position, float span) noexcept
+{
+    const float raised = position < 0.0f ? position + span : position;
+    return raised >= span ? raised - span : raised;
 }
 
 /** Linear interpolation between the two samples around a wrapped fractional position. */
@@ -251,49 +286,8 @@ inline float decibelsToGain (float decibels) noexcept
     return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 
-/** wrapPosition for a position known to lie in [−length, 2 × length): one conditional add or subtract, the
-   same bits as the general form, and branch-free so that loops over positions vectorise. */
-inline float wrapWithinOneLength (float position, float span) noexcept
-{
-    const float raised = position < 0.0f ? position + span : position;
-    return raised >= span ? raised - span : raised;
-}
-} // namespace tharn::dsp
-
-namespace tharn::dsp
-{
-namespace fast
-{
-/** sin computed in double and rounded to float, for |x| below 120: reduced by whole multiples of π/2 (π/2 in
-    two parts, so the product with the quadrant is exact), then the quadrant picks the sine or the cosine
-    polynomial and the sign. The polynomials are glibc's own for sinf, so with glibc this gives the same float
-    as std::sin for every float in [−120, 120], yet it has no branch and no call: a loop over an array of
-    these vectorises, and each value has the same bits in a vector lane as alone. For sines that sweep a delay
-    read, where fast::sin's error would move the read position by a rounding step. */
-inline float preciseSin (float x) noexcept
-{
-    constexpr double twoOverPiScaled = 0x1.45f306dc9c883p+23; // 2/π × 2^24: the quadrant lands in bits 24 up
-    constexpr double halfPiHigh = 0x1.921fb54p+0;             // 27 bits: quadrant × halfPiHigh is exact
-    constexpr double halfPiLow = 0x1.921fb54442d18p+0 - halfPiHigh;
-    const double d = x;
-    const int quadrant = (static_cast<std::int32_t> (d * twoOverPiScaled) + 0x800000) >> 24;
-    const auto q = static_cast<double> (quadrant);
-    const double r = (d - q * halfPiHigh) - q * halfPiLow; // in [−π/4, π/4]
-    const double r2 = r * r;
-    const double r3 = r * r2;
-    const double r4 = r2 * r2;
-    const double s =
-        (r + r3 * -0x1.555545995a603p-3) + (r3 * r2) * (0x1.1107605230bc4p-7 + r2 * -0x1.994eb3774cf24p-13);
-    const double c = ((1.0 + r2 * -0x1.ffffffd0c621cp-2) + r4 * 0x1.55553e1068f19p-5) +
-                     (r4 * r2) * (-0x1.6c087e89a359dp-10 + r2 * 0x1.99343027bf8c3p-16);
-    const double v = (quadrant & 1) != 0 ? c : s;
-    const auto sine = static_cast<float> ((quadrant & 2) != 0 ? -v : v);
-    return x == 0.0f ? x : sine; // the sum above turns −0 into +0
-}
-} // namespace fast
-
-/** The run length the block stages work in: the controls they read from their smoothers for one run sit in
-    arrays of this many samples. */
+/** The most samples the engines work on at once: what they keep for one run (controls read from their
+    smoothers, draws, positions) sits in arrays of this many samples. */
 inline constexpr int blockRunLength = 64;
 using RunValues = std::array<float, static_cast<size_t> (blockRunLength)>;
 

@@ -176,9 +176,8 @@ void EmotionalVoicingEngine::process (int channel, float* samples, int numSample
         return;
 
     ChannelState s = states[ch];
-    const auto total = static_cast<size_t> (numSamples);
-    for (size_t start = 0; start < total; start += maxRunLength)
-        processRun (s, buffers[ch].data(), samples + start, std::min (maxRunLength, total - start));
+    forEachRun (numSamples, [&] (int start, int length)
+                { processRun (s, buffers[ch].data(), samples + start, static_cast<size_t> (length)); });
     states[ch] = s;
 }
 

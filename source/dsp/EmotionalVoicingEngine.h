@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DspPrimitives.h"
 #include "Parameters.h"
 
 #include <array>
@@ -112,10 +113,8 @@ private:
     /** Recomputes everything derived from the configuration and the sample rate. */
     void deriveSampleValues() noexcept;
 
-    /** Longer calls to `process` run in pieces of this many samples. */
-    static constexpr size_t maxRunLength = 64;
-    using Run = std::array<float, maxRunLength>;
-    using IndexRun = std::array<int, maxRunLength>;
+    using Run = std::array<float, blockRunLength>;
+    using IndexRun = std::array<int, blockRunLength>;
 
     /** One head of one voice over a run: the two recorded samples around its position and the fraction
         between them. */
@@ -151,7 +150,7 @@ private:
         Run wander{};
     };
 
-    /** Up to maxRunLength samples of a channel whose state and recording are `s` and `buffer`. */
+    /** Up to blockRunLength samples of a channel whose state and recording are `s` and `buffer`. */
     void processRun (ChannelState& s, float* buffer, float* samples, size_t numSamples) noexcept;
 
     double sampleRate = 44100.0;

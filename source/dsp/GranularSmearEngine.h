@@ -42,9 +42,6 @@ public:
     std::uint32_t getGeneratorState (int channel) const noexcept;
 
 private:
-    // Runs longer than this are worked in pieces of this length, the scratch space living on the stack.
-    static constexpr int scratchLength = 64;
-
     double sampleRate = 44100.0;
     int bufferLength = 1;
     std::vector<std::vector<float>> buffers;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <array>
 #include <vector>
 
@@ -18,7 +20,7 @@ public:
     void reset() noexcept;
 
     /** The most samples one run may hold. */
-    static constexpr int maxRunLength = 64;
+    static constexpr int maxRunLength = blockRunLength;
 
     /** Starts a run of up to maxLength (at most maxRunLength) samples at steady controls: the delay from the
         memory time, the output gain from the reverse amount. Returns the run's length, at least 1: the run
