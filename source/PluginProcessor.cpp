@@ -332,8 +332,7 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            using Run = std::array<float, ReverseDelayEngine::maxRunLength>;
-            Run dry, x, blended, voiced, returns;
+            RunValues dry, x, blended, voiced, returns;
             const auto length = static_cast<size_t> (runLength);
             if (hostChannels > 0)
                 std::copy_n (host[ch < hostChannels ? ch : 0] + start, length, dry.begin());
