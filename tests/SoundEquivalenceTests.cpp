@@ -4,9 +4,12 @@
 //  - the whole chain stays within 0.1 dB in every third-octave band, with the difference at or below −60 dB
 //    of the signal; where no quantiser can turn a rounding difference into a whole step it is at or below
 //    −100 dB.
+// And the copies compiled for the wider vector units give the same bits as the baseline ones.
 #include "GoldenRenders.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -49,6 +52,34 @@ GoldenFile loadGolden (const std::string& fileName)
     return golden.value_or (GoldenFile{});
 }
 
+/** Index of the first sample whose bits differ between two renders of the same shape, or -1. */
+int firstDifferingBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            if (std::memcmp (a.getReadPointer (ch, n), b.getReadPointer (ch, n), sizeof (float)) != 0)
+                return n;
+    return -1;
+}
+
+/** Renders once on the baseline vector units and once on the wider ones, which every engine that has a copy
+    for them then takes. */
+template <typename Render>
+void expectTheSameBitsOnEitherVectorWidth (Render&& render)
+{
+    tharn::dsp::wideVectors::allowed = false;
+    const auto baseline = render();
+    tharn::dsp::wideVectors::allowed = true;
+    const auto wide = render();
+    ASSERT_EQ (baseline.getNumChannels(), wide.getNumChannels());
+    ASSERT_EQ (baseline.getNumSamples(), wide.getNumSamples());
+    EXPECT_EQ (firstDifferingBits (baseline, wide), -1);
+}
+
+#define SKIP_WITHOUT_WIDE_VECTORS()                                                                          \
+    if (!tharn::dsp::wideVectors::present)                                                                   \
+    GTEST_SKIP() << "this processor has no vector units wider than the baseline"
+
 class EngineGolden : public ::testing::TestWithParam<EngineCase>
 {
 };
@@ -62,6 +93,12 @@ TEST_P (EngineGolden, StaysWithinOneHundredThousandthOfTheStraightforwardForm)
 
     const auto difference = compare (audio, golden);
     EXPECT_LE (difference.maxAbsolute, 1e-5) << "difference energy " << difference.energyDb << " dB";
+}
+
+TEST_P (EngineGolden, GivesTheSameBitsOnEitherVectorWidth)
+{
+    SKIP_WITHOUT_WIDE_VECTORS();
+    expectTheSameBitsOnEitherVectorWidth ([] { return renderEngine (GetParam()); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Engines, EngineGolden, ::testing::ValuesIn (engineCases()),
@@ -95,6 +132,12 @@ TEST_P (ChainGolden, SoundsTheSameAsTheStraightforwardForm)
             EXPECT_NEAR (levels[ch][band], golden.bandLevels[ch][band], 0.1)
                 << "channel " << ch << ", band " << band << " (third octaves counted from 100 Hz)";
     }
+}
+
+TEST_P (ChainGolden, GivesTheSameBitsOnEitherVectorWidth)
+{
+    SKIP_WITHOUT_WIDE_VECTORS();
+    expectTheSameBitsOnEitherVectorWidth ([] { return renderChain (GetParam()); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Chain, ChainGolden, ::testing::ValuesIn (chainCases()),

@@ -34,42 +34,44 @@ void CollapseEngine::process (int channel, float* samples, int numSamples,
     float level = gain[c];
     float drift = wobble[c];
     std::uint32_t state = rngState[c];
-    forEachRun (numSamples,
-                [&] (int start, int n)
-                {
-                    float* const run = samples + start;
+    forEachRunOnWidestVectors (numSamples,
+                               [&] (int start, int n)
+                               {
+                                   float* const run = samples + start;
 
-                    // The state never depends on the input, so a bad sample cannot poison it; the generator
-                    // always moves two steps, drop or not, to keep the channels' sequences fixed.
-                    std::array<std::uint32_t, blockRunLength> dropDraw, stepDraw;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        dropDraw[i] = random::next (state);
-                        state = random::next (dropDraw[i]);
-                        stepDraw[i] = state;
-                    }
+                                   // The state never depends on the input, so a bad sample cannot poison it;
+                                   // the generator always moves two steps, drop or not, to keep the channels'
+                                   // sequences fixed.
+                                   std::array<std::uint32_t, blockRunLength> dropDraw, stepDraw;
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       dropDraw[i] = random::next (state);
+                                       state = random::next (dropDraw[i]);
+                                       stepDraw[i] = state;
+                                   }
 
-                    // The draws turn into drops and steps for the whole run at once; only the two levels are
-                    // recursive.
-                    std::array<bool, blockRunLength> drops;
-                    RunValues steps, levels, drifts;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        drops[i] = controls.dropChance > random::event (dropDraw[i]);
-                        steps[i] = random::bipolar (stepDraw[i]) * 0.0008f * chaos;
-                    }
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float startGain = drops[i] ? controls.dropGain : level;
-                        level = startGain + (1.0f - startGain) * 0.0035f;
-                        drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + steps[i]);
-                        levels[i] = level;
-                        drifts[i] = drift;
-                    }
+                                   // The draws turn into drops and steps for the whole run at once; only the
+                                   // two levels are recursive.
+                                   std::array<bool, blockRunLength> drops;
+                                   RunValues steps, levels, drifts;
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       drops[i] = controls.dropChance > random::event (dropDraw[i]);
+                                       steps[i] = random::bipolar (stepDraw[i]) * 0.0008f * chaos;
+                                   }
+                                   for (int i = 0; i < n; ++i)
+                                   {
+                                       const float startGain = drops[i] ? controls.dropGain : level;
+                                       level = startGain + (1.0f - startGain) * 0.0035f;
+                                       drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + steps[i]);
+                                       levels[i] = level;
+                                       drifts[i] = drift;
+                                   }
 
-                    for (int i = 0; i < n; ++i)
-                        run[i] = finiteOrZero (run[i] * levels[i] * (1.0f + drifts[i] * chaos * 0.12f));
-                });
+                                   for (int i = 0; i < n; ++i)
+                                       run[i] = finiteOrZero (run[i] * levels[i] *
+                                                              (1.0f + drifts[i] * chaos * 0.12f));
+                               });
     gain[c] = level;
     wobble[c] = drift;
     rngState[c] = state;

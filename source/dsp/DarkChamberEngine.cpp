@@ -111,62 +111,67 @@ void DarkChamberEngine::process (int channel, float* samples, int numSamples,
     if (c >= combs.size())
         return;
 
-    const float damping = dampingCoefficient (controls.dampingHz);
+    withWidestVectors (
+        [&]
+        {
+            const float damping = dampingCoefficient (controls.dampingHz);
 
-    float loopGain = 0.38f + 0.52f * controls.decayAmount;
-    loopGain = loopGain < 0.15f ? 0.15f : std::min (loopGain, 0.94f);
+            float loopGain = 0.38f + 0.52f * controls.decayAmount;
+            loopGain = loopGain < 0.15f ? 0.15f : std::min (loopGain, 0.94f);
 
-    float diffusion = 0.38f + controls.diffusionAmount;
-    diffusion = diffusion < 0.35f ? 0.35f : std::min (diffusion, 0.78f);
+            float diffusion = 0.38f + controls.diffusionAmount;
+            diffusion = diffusion < 0.35f ? 0.35f : std::min (diffusion, 0.78f);
 
-    // Each comb contributes its raw delayed sample; only what goes back into its loop is damped. The damping
-    // low-passes are the only recursion, so the four combs run side by side as lanes, one sample at a time.
-    // Every sample's sum starts from 0 and takes the combs in order: float addition is not associative.
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = 0.36f * finiteOrZero (samples[i]);
+            // Each comb contributes its raw delayed sample; only what goes back into its loop is damped. The
+            // damping low-passes are the only recursion, so the four combs run side by side as lanes, one
+            // sample at a time. Every sample's sum starts from 0 and takes the combs in order: float addition
+            // is not associative.
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = 0.36f * finiteOrZero (samples[i]);
 
-    auto& combLines = combs[c];
-    CombLanes state{combLines[0].filterState, combLines[1].filterState, combLines[2].filterState,
-                    combLines[3].filterState};
-    overRun (combLines, numSamples,
-             [&] (const std::array<float*, 4>& cells, int from, int count)
-             {
-                 float* const x = samples + from;
-                 for (int i = 0; i < count; ++i)
-                 {
-                     const float excitation = x[i];
-                     const float d0 = cells[0][i];
-                     const float d1 = cells[1][i];
-                     const float d2 = cells[2][i];
-                     const float d3 = cells[3][i];
-                     state = (1.0f - damping) * CombLanes{d0, d1, d2, d3} + damping * state;
-                     const CombLanes fed = finiteOrZeroLanes (state * loopGain + excitation);
-                     cells[0][i] = fed[0];
-                     cells[1][i] = fed[1];
-                     cells[2][i] = fed[2];
-                     cells[3][i] = fed[3];
-                     x[i] = (0.0f + d0 + d1 + d2 + d3) * 0.25f;
-                 }
-             });
-    for (size_t k = 0; k < combLines.size(); ++k)
-        combLines[k].filterState = state[static_cast<int> (k)];
+            auto& combLines = combs[c];
+            CombLanes state{combLines[0].filterState, combLines[1].filterState, combLines[2].filterState,
+                            combLines[3].filterState};
+            overRun (combLines, numSamples,
+                     [&] (const std::array<float*, 4>& cells, int from, int count)
+                     {
+                         float* const x = samples + from;
+                         for (int i = 0; i < count; ++i)
+                         {
+                             const float excitation = x[i];
+                             const float d0 = cells[0][i];
+                             const float d1 = cells[1][i];
+                             const float d2 = cells[2][i];
+                             const float d3 = cells[3][i];
+                             state = (1.0f - damping) * CombLanes{d0, d1, d2, d3} + damping * state;
+                             const CombLanes fed = finiteOrZeroLanes (state * loopGain + excitation);
+                             cells[0][i] = fed[0];
+                             cells[1][i] = fed[1];
+                             cells[2][i] = fed[2];
+                             cells[3][i] = fed[3];
+                             x[i] = (0.0f + d0 + d1 + d2 + d3) * 0.25f;
+                         }
+                     });
+            for (size_t k = 0; k < combLines.size(); ++k)
+                combLines[k].filterState = state[static_cast<int> (k)];
 
-    // Not textbook all-passes: each one's output is its delayed sample minus its input, and it stores the
-    // input plus the gain times the delayed sample. Nothing here is recursive within a stretch.
-    overRun (diffusers[c], numSamples,
-             [&] (const std::array<float*, 2>& cells, int from, int count)
-             {
-                 float* const x = samples + from;
-                 for (int i = 0; i < count; ++i)
-                 {
-                     const float input = x[i];
-                     const float delayed0 = cells[0][i];
-                     cells[0][i] = finiteOrZero (delayed0 * diffusion + input);
-                     const float first = delayed0 - input;
-                     const float delayed1 = cells[1][i];
-                     cells[1][i] = finiteOrZero (delayed1 * diffusion + first);
-                     x[i] = finiteOrZero (delayed1 - first);
-                 }
-             });
+            // Not textbook all-passes: each one's output is its delayed sample minus its input, and it stores
+            // the input plus the gain times the delayed sample. Nothing here is recursive within a stretch.
+            overRun (diffusers[c], numSamples,
+                     [&] (const std::array<float*, 2>& cells, int from, int count)
+                     {
+                         float* const x = samples + from;
+                         for (int i = 0; i < count; ++i)
+                         {
+                             const float input = x[i];
+                             const float delayed0 = cells[0][i];
+                             cells[0][i] = finiteOrZero (delayed0 * diffusion + input);
+                             const float first = delayed0 - input;
+                             const float delayed1 = cells[1][i];
+                             cells[1][i] = finiteOrZero (delayed1 * diffusion + first);
+                             x[i] = finiteOrZero (delayed1 - first);
+                         }
+                     });
+        });
 }
 } // namespace tharn::dsp

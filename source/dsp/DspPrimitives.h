@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -308,5 +309,65 @@ inline void readSmoother (juce::SmoothedValue<float>& smoother, float* values, i
             values[n] = smoother.getNextValue();
     else
         std::fill (values, values + numSamples, smoother.getTargetValue());
+}
+
+#if defined(__x86_64__) && defined(__linux__)
+#define THARN_WIDE_VECTORS 1
+#else
+#define THARN_WIDE_VECTORS 0
+#endif
+
+/** Whether the processor has wider vector units than the build's baseline (AVX2 beside SSE2 on x86-64), and
+    whether they may be used. Tests turn them off to check that both paths give the same bits. */
+namespace wideVectors
+{
+#if THARN_WIDE_VECTORS
+inline const bool present = []
+{
+    __builtin_cpu_init(); // may run among the static initialisers, before the library's own
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#else
+inline constexpr bool present = false;
+#endif
+inline std::atomic<bool> allowed{true};
+
+inline bool inUse() noexcept
+{
+    return present && allowed.load (std::memory_order_relaxed);
+}
+
+#if THARN_WIDE_VECTORS
+/** body, with everything it calls inlined into a copy compiled for AVX2. */
+template <typename Body>
+[[gnu::target ("avx2"), gnu::flatten]] void runCompiledForAvx2 (Body& body)
+{
+    body();
+}
+#endif
+} // namespace wideVectors
+
+/** Calls body, through a copy compiled for the wider vector units where they are in use. The loops that GCC
+    vectorises then take eight float lanes instead of four. A lane does the same IEEE operations either way
+    (nothing is fused, see the build flags), so both copies give the same bits; only stages that measured
+    faster that way go through here. */
+template <typename Body>
+void withWidestVectors (Body&& body)
+{
+#if THARN_WIDE_VECTORS
+    if (wideVectors::inUse())
+    {
+        wideVectors::runCompiledForAvx2 (body);
+        return;
+    }
+#endif
+    body();
+}
+
+/** forEachRun, through the copy compiled for the wider vector units where they are in use. */
+template <typename Run>
+void forEachRunOnWidestVectors (int numSamples, Run&& run)
+{
+    withWidestVectors ([&] { forEachRun (numSamples, run); });
 }
 } // namespace tharn::dsp

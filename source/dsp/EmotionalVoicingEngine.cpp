@@ -176,8 +176,9 @@ void EmotionalVoicingEngine::process (int channel, float* samples, int numSample
         return;
 
     ChannelState s = states[ch];
-    forEachRun (numSamples, [&] (int start, int length)
-                { processRun (s, buffers[ch].data(), samples + start, static_cast<size_t> (length)); });
+    forEachRunOnWidestVectors (
+        numSamples, [&] (int start, int length)
+        { processRun (s, buffers[ch].data(), samples + start, static_cast<size_t> (length)); });
     states[ch] = s;
 }
 

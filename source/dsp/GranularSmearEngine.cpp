@@ -60,79 +60,78 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
     const float reach = std::abs (base) * 2.43f + std::abs (spread) * 2.2f;
     const bool withinOneLength = reach * 1.001f + 1.0f < span;
 
-    forEachRun (numSamples,
-                [&] (int start, int n)
+    forEachRunOnWidestVectors (
+        numSamples,
+        [&] (int start, int n)
+        {
+            float* const run = samples + start;
+
+            // The generator advances four steps on every sample, whether or not the taps are heard.
+            std::array<std::uint32_t, blockRunLength> draw1, draw2, draw3, draw4;
+            std::array<int, blockRunLength> writeAt;
+            for (int i = 0; i < n; ++i)
+            {
+                draw1[i] = random::next (state);
+                draw2[i] = random::next (draw1[i]);
+                draw3[i] = random::next (draw2[i]);
+                draw4[i] = random::next (draw3[i]);
+                state = draw4[i];
+                writeAt[i] = write;
+                write = nextIndex (write, length);
+            }
+
+            // The taps' positions depend only on the draws, so they are worked out for the whole run
+            // at once. A negative distance reads ahead of the write position, which wraps to the
+            // oldest material.
+            std::array<std::array<float, blockRunLength>, 3> position;
+            for (int i = 0; i < n; ++i)
+            {
+                const float sign = random::bipolar (draw4[i]) < controls.flipThreshold ? -1.0f : 1.0f;
+                const float distance1 = (base + spread * random::bipolar (draw1[i])) * sign;
+                const float distance2 = base * 1.71f + spread * random::bipolar (draw2[i]) * 1.7f;
+                const float distance3 = (base * 2.43f + spread * random::bipolar (draw3[i]) * 2.2f) * sign;
+                const auto now = static_cast<float> (writeAt[i]);
+                position[0][i] = now - distance1;
+                position[1][i] = now - distance2;
+                position[2][i] = now - distance3;
+            }
+            // Positions the general wrap has brought into the buffer pass the single wrap below
+            // unchanged.
+            if (!withinOneLength)
+                for (auto& tap : position)
+                    std::transform (tap.begin(), tap.begin() + n, tap.begin(),
+                                    [length] (float p) { return wrapPosition (p, length); });
+
+            std::array<std::array<int, blockRunLength>, 3> cell;
+            std::array<std::array<float, blockRunLength>, 3> fraction;
+            for (size_t tap = 0; tap < 3; ++tap)
+                for (int i = 0; i < n; ++i)
                 {
-                    float* const run = samples + start;
+                    const float wrapped = wrapWithinOneLength (position[tap][i], span);
+                    cell[tap][i] = static_cast<int> (wrapped);
+                    fraction[tap][i] = wrapped - static_cast<float> (cell[tap][i]);
+                }
 
-                    // The generator advances four steps on every sample, whether or not the taps are heard.
-                    std::array<std::uint32_t, blockRunLength> draw1, draw2, draw3, draw4;
-                    std::array<int, blockRunLength> writeAt;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        draw1[i] = random::next (state);
-                        draw2[i] = random::next (draw1[i]);
-                        draw3[i] = random::next (draw2[i]);
-                        draw4[i] = random::next (draw3[i]);
-                        state = draw4[i];
-                        writeAt[i] = write;
-                        write = nextIndex (write, length);
-                    }
+            // Each sample is recorded before its own taps read, and a cell that a later sample of the
+            // run records still holds the older material, exactly as sample by sample.
+            std::array<float, blockRunLength> sum;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = finiteOrZero (run[i]);
+                buffer[writeAt[i]] = x;
+                if (writeAt[i] == 0)
+                    buffer[length] = x;
+                const auto tapAt = [&] (size_t tap)
+                {
+                    const float* const pair = buffer + cell[tap][i];
+                    return pair[0] + fraction[tap][i] * (pair[1] - pair[0]);
+                };
+                sum[i] = length >= 2 ? (tapAt (0) + tapAt (1)) + tapAt (2) : 0.0f;
+            }
 
-                    // The taps' positions depend only on the draws, so they are worked out for the whole run
-                    // at once. A negative distance reads ahead of the write position, which wraps to the
-                    // oldest material.
-                    std::array<std::array<float, blockRunLength>, 3> position;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float sign = random::bipolar (draw4[i]) < controls.flipThreshold ? -1.0f : 1.0f;
-                        const float distance1 = (base + spread * random::bipolar (draw1[i])) * sign;
-                        const float distance2 = base * 1.71f + spread * random::bipolar (draw2[i]) * 1.7f;
-                        const float distance3 =
-                            (base * 2.43f + spread * random::bipolar (draw3[i]) * 2.2f) * sign;
-                        const auto now = static_cast<float> (writeAt[i]);
-                        position[0][i] = now - distance1;
-                        position[1][i] = now - distance2;
-                        position[2][i] = now - distance3;
-                    }
-                    // Positions the general wrap has brought into the buffer pass the single wrap below
-                    // unchanged.
-                    if (!withinOneLength)
-                        for (auto& tap : position)
-                            std::transform (tap.begin(), tap.begin() + n, tap.begin(),
-                                            [length] (float p) { return wrapPosition (p, length); });
-
-                    std::array<std::array<int, blockRunLength>, 3> cell;
-                    std::array<std::array<float, blockRunLength>, 3> fraction;
-                    for (size_t tap = 0; tap < 3; ++tap)
-                        for (int i = 0; i < n; ++i)
-                        {
-                            const float wrapped = wrapWithinOneLength (position[tap][i], span);
-                            cell[tap][i] = static_cast<int> (wrapped);
-                            fraction[tap][i] = wrapped - static_cast<float> (cell[tap][i]);
-                        }
-
-                    // Each sample is recorded before its own taps read, and a cell that a later sample of the
-                    // run records still holds the older material, exactly as sample by sample.
-                    std::array<float, blockRunLength> sum;
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float x = finiteOrZero (run[i]);
-                        buffer[writeAt[i]] = x;
-                        if (writeAt[i] == 0)
-                            buffer[length] = x;
-                        const auto tapAt = [&] (size_t tap)
-                        {
-                            const float* const pair = buffer + cell[tap][i];
-                            return pair[0] + fraction[tap][i] * (pair[1] - pair[0]);
-                        };
-                        sum[i] = length >= 2 ? (tapAt (0) + tapAt (1)) + tapAt (2) : 0.0f;
-                    }
-
-                    for (int i = 0; i < n; ++i)
-                        run[i] =
-                            finiteOrZero (run[i] * (1.0f - controls.wet) + (sum[i] / 3.0f) * controls.wet);
-                });
+            for (int i = 0; i < n; ++i)
+                run[i] = finiteOrZero (run[i] * (1.0f - controls.wet) + (sum[i] / 3.0f) * controls.wet);
+        });
     writeIndex[c] = write;
     rngState[c] = state;
 }

@@ -51,13 +51,14 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // The smoothers are shared by the channels: a run reads them once per sample, then each channel goes
     // through the whole run. Stepped even without channels, so the ramps keep time with the host.
-    forEachRun (numSamples,
-                [&] (int start, int runLength)
-                {
-                    nextControls (controls, runLength);
-                    for (int ch = 0; ch < numChannels; ++ch)
-                        processRun (ch, buffer.getWritePointer (ch, start), runLength, controls);
-                });
+    forEachRunOnWidestVectors (numSamples,
+                               [&] (int start, int runLength)
+                               {
+                                   nextControls (controls, runLength);
+                                   for (int ch = 0; ch < numChannels; ++ch)
+                                       processRun (ch, buffer.getWritePointer (ch, start), runLength,
+                                                   controls);
+                               });
 }
 
 void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noexcept

@@ -76,14 +76,18 @@ int ReverseDelayEngine::beginRun (float memoryMs, float reverseMix, int maxLengt
 
     // No sample depends on another here, so these run as vector lanes.
     const float windowSpan = std::max (chunkLength, 1.0f);
-    for (size_t i = 0; i < static_cast<size_t> (length); ++i)
-    {
-        headOffset1[i] = chunkLength - headPhase1[i];
-        headOffset2[i] = chunkLength - headPhase2[i];
-        window1[i] = fast::sin (pi * headPhase1[i] / windowSpan);
-        window2[i] = fast::sin (pi * headPhase2[i] / windowSpan);
-        windowSum[i] = window1[i] + window2[i] + 0.0001f;
-    }
+    withWidestVectors (
+        [&]
+        {
+            for (size_t i = 0; i < static_cast<size_t> (length); ++i)
+            {
+                headOffset1[i] = chunkLength - headPhase1[i];
+                headOffset2[i] = chunkLength - headPhase2[i];
+                window1[i] = fast::sin (pi * headPhase1[i] / windowSpan);
+                window2[i] = fast::sin (pi * headPhase2[i] / windowSpan);
+                windowSum[i] = window1[i] + window2[i] + 0.0001f;
+            }
+        });
     runLength = length;
     phaseAfterRun = p;
     return length;
