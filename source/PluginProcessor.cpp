@@ -379,15 +379,20 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
 void TharnMachineAudioProcessor::applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numChannels)
 {
     const int channels = std::min (numChannels, buffer.getNumChannels());
-    for (int n = 0; n < buffer.getNumSamples(); ++n)
-    {
-        const float b = bypassMixSmoothed.getNextValue();
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const float v = buffer.getSample (ch, n) * b + dryBuffer.getSample (ch, n) * (1.0f - b);
-            buffer.setSample (ch, n, tharn::dsp::finiteOrZero (v));
-        }
-    }
+    tharn::dsp::forEachRun (buffer.getNumSamples(),
+                            [&] (int start, int n)
+                            {
+                                tharn::dsp::RunValues mix;
+                                tharn::dsp::readSmoother (bypassMixSmoothed, mix.data(), n);
+                                for (int ch = 0; ch < channels; ++ch)
+                                {
+                                    float* const out = buffer.getWritePointer (ch, start);
+                                    const float* const dry = dryBuffer.getReadPointer (ch, start);
+                                    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+                                        out[i] = tharn::dsp::finiteOrZero (out[i] * mix[i] +
+                                                                           dry[i] * (1.0f - mix[i]));
+                                }
+                            });
 }
 
 void TharnMachineAudioProcessor::appendWaveHistory (const juce::AudioBuffer<float>& buffer)
@@ -395,16 +400,26 @@ void TharnMachineAudioProcessor::appendWaveHistory (const juce::AudioBuffer<floa
     const int channels = buffer.getNumChannels();
     auto index = waveWriteIndex.load (std::memory_order_relaxed);
 
-    for (int n = 0; n < buffer.getNumSamples(); ++n)
-    {
-        float sum = 0.0f;
-        for (int ch = 0; ch < channels; ++ch)
-            sum += buffer.getSample (ch, n);
-        const float v = channels > 0 ? sum / static_cast<float> (channels) : 0.0f;
-        waveRing[index & (waveRingSize - 1)].store (v, std::memory_order_relaxed);
-        ++index;
-        waveWriteIndex.store (index, std::memory_order_relaxed);
-    }
+    tharn::dsp::forEachRun (buffer.getNumSamples(),
+                            [&] (int start, int n)
+                            {
+                                tharn::dsp::RunValues average{};
+                                for (int ch = 0; ch < channels; ++ch)
+                                {
+                                    const float* const samples = buffer.getReadPointer (ch, start);
+                                    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+                                        average[i] += samples[i];
+                                }
+                                if (channels > 0)
+                                    for (auto& v : average)
+                                        v /= static_cast<float> (channels);
+
+                                for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+                                    waveRing[index++ & (waveRingSize - 1)].store (average[i],
+                                                                                  std::memory_order_relaxed);
+                            });
+    // The display reads up to the index it sees, so the index moves once the samples are in.
+    waveWriteIndex.store (index, std::memory_order_release);
 }
 
 bool TharnMachineAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

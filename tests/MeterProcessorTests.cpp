@@ -115,6 +115,21 @@ TEST (MeterProcessor, NanSamplesNeverWin)
     EXPECT_NEAR (m.levels[1].load(), 20.0f * std::log10 (0.125f), 1e-4f);
 }
 
+TEST (MeterProcessor, FindsThePeakWhereverItSits)
+{
+    for (const int length : {1, 3, 4, 5, 7, 17, 64})
+        for (int at = 0; at < length; ++at)
+        {
+            Meter m (48000.0);
+            auto block = constantBlock (1, length, 0.01f);
+            block.setSample (0, (at + 1) % length, std::numeric_limits<float>::quiet_NaN());
+            block.setSample (0, at, -0.5f);
+            m.measure (block);
+            EXPECT_NEAR (m.levels[0].load(), 20.0f * std::log10 (0.5f), 1e-4f)
+                << "length " << length << ", peak at " << at;
+        }
+}
+
 TEST (MeterProcessor, EmptyBlockChangesNothing)
 {
     Meter m (48000.0);

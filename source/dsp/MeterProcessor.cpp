@@ -1,7 +1,34 @@
 #include "MeterProcessor.h"
 
+#include <cstring>
+
 namespace tharn::dsp
 {
+/** The largest magnitude, NaNs never winning. The maximum of a set is the same in any order, so four lanes
+    keep their own maxima and are combined at the end. */
+static float peakMagnitude (const float* samples, int numSamples) noexcept
+{
+    using Lanes = float __attribute__ ((vector_size (16)));
+    constexpr int lanes = 4;
+    const auto larger = [] (auto magnitude, auto peak) { return magnitude > peak ? magnitude : peak; };
+
+    Lanes laneMax{};
+    int n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+    {
+        Lanes block;
+        std::memcpy (&block, samples + n, sizeof block);
+        const Lanes magnitude = block < 0.0f ? -block : block;
+        laneMax = larger (magnitude, laneMax);
+    }
+    float peak = 0.0f;
+    for (int lane = 0; lane < lanes; ++lane)
+        peak = larger (laneMax[lane], peak);
+    for (; n < numSamples; ++n)
+        peak = larger (std::abs (samples[n]), peak);
+    return peak;
+}
+
 void MeterProcessor::process (const juce::AudioBuffer<float>& buffer,
                               std::array<std::atomic<float>, 2>& levels,
                               std::array<std::atomic<int>, 2>& clipHolds) const noexcept
@@ -15,14 +42,7 @@ void MeterProcessor::process (const juce::AudioBuffer<float>& buffer,
 
         if (k < buffer.getNumChannels() && numSamples >= 1)
         {
-            const float* samples = buffer.getReadPointer (k);
-            for (int n = 0; n < numSamples; ++n)
-            {
-                // Written so that a NaN sample never wins the comparison.
-                const float magnitude = std::abs (samples[n]);
-                if (magnitude > peak)
-                    peak = magnitude;
-            }
+            peak = peakMagnitude (buffer.getReadPointer (k), numSamples);
             if (peak > 0.0f)
                 level = std::max (floorDb, 20.0f * std::log10 (peak));
         }
