@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -139,4 +141,96 @@ TEST (FastPrimitives, CachedOnePoleCoefficientFollowsEveryChangeOfCorner)
     EXPECT_EQ (cache (999.99994f),
                tharn::dsp::onePoleCoefficient (999.99994f, tharn::dsp::maxOnePoleHz (96000.0), 96000.0f));
 }
+// The array forms of tanh and the soft limit choose, eight values at a time, which side of the curve to work
+// out. Each value must still get the bits it gets alone, whatever its neighbours, the array's length and
+// where a block starts, and on either vector width.
+std::vector<float> valuesOnBothSidesOfTheTanhEdge()
+{
+    std::vector<float> values;
+    for (float x = -12.0f; x <= 12.0f; x += 0.0137f) // in order: most blocks lie on one side
+        values.push_back (x);
+    for (float x = 0.0f; x < 1.0f; x += 0.0093f) // alternating: blocks straddle |x| = 0.5
+    {
+        values.push_back (x);
+        values.push_back (-3.0f * x);
+    }
+    std::uint32_t state = 5u;
+    for (int i = 0; i < 3000; ++i)
+    {
+        state = tharn::dsp::random::next (state);
+        values.push_back (tharn::dsp::random::bipolar (state) * (i < 1500 ? 0.6f : 40.0f));
+    }
+    const float edge = 0.5f;
+    const float belowEdge = std::nextafter (edge, 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    for (float x : {0.0f, -0.0f, edge, -edge, belowEdge, -belowEdge, 9.0f, -9.0f, 1e-40f, -1e-40f, 1e-30f,
+                    1e30f, -1e30f, max, -max, inf, -inf})
+    {
+        // Alone among near-zero values (a straddling block) and in a block of its own kind.
+        values.insert (values.end(), {0.1f, -0.2f, 0.3f, x, 0.05f, -0.4f, 0.0f, 0.25f});
+        values.insert (values.end(), 8, x);
+    }
+    return values;
+}
+
+/** Applies the array form to pieces of the values of several lengths and starts, on both vector widths, and
+    expects each result to have the bits that expected (value, index) gives. */
+template <typename ArrayForm, typename Expected>
+void expectTheBitsOfOneAtATime (const std::vector<float>& values, ArrayForm&& arrayForm, Expected&& expected)
+{
+    const auto total = static_cast<int> (values.size());
+    for (const bool wide : {false, true})
+    {
+        tharn::dsp::wideVectors::allowed = wide;
+        for (int length : {1, 7, 8, 9, 63, 64, 65, 131, total})
+            for (int first : {0, 3, 13})
+            {
+                const int count = std::min (length, total - first);
+                std::vector<float> piece (values.begin() + first, values.begin() + first + count);
+                tharn::dsp::withWidestVectors ([&] { arrayForm (piece.data(), count, first); });
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto v = static_cast<size_t> (first + i);
+                    ASSERT_EQ (bitsOf (piece[static_cast<size_t> (i)]),
+                               bitsOf (expected (values[v], first + i)))
+                        << "value " << values[v] << " at " << i << " of " << count << (wide ? ", wide" : "");
+                }
+            }
+    }
+    tharn::dsp::wideVectors::allowed = true;
+}
+
+TEST (FastPrimitives, TanhOverAnArrayGivesEveryValueItsOwnBits)
+{
+    expectTheBitsOfOneAtATime (
+        valuesOnBothSidesOfTheTanhEdge(), [] (float* values, int count, int) { fast::tanh (values, count); },
+        [] (float x, int) { return fast::tanh (x); });
+}
+
+TEST (FastPrimitives, SoftLimitOverAnArrayGivesEverySampleItsOwnBits)
+{
+    auto values = valuesOnBothSidesOfTheTanhEdge();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    values.insert (values.end(), {0.1f, nan, -0.3f, 0.2f, 0.0f, 0.4f, -0.1f, 0.3f});
+    values.insert (values.end(), 8, nan);
+
+    std::vector<float> ceilings (values.size());
+    for (size_t i = 0; i < ceilings.size(); ++i)
+        ceilings[i] = 0.94f + 0.04f * static_cast<float> (i % 97) / 97.0f;
+
+    for (float ceiling : {0.96f, 0.98f, 0.9440609f})
+        expectTheBitsOfOneAtATime (
+            values,
+            [ceiling] (float* samples, int count, int) { tharn::dsp::softLimit (samples, count, ceiling); },
+            [ceiling] (float x, int) { return tharn::dsp::softLimit (x, ceiling); });
+
+    expectTheBitsOfOneAtATime (
+        values,
+        [&] (float* samples, int count, int first)
+        { tharn::dsp::softLimit (samples, count, ceilings.data() + first); },
+        [&] (float x, int index)
+        { return tharn::dsp::softLimit (x, ceilings[static_cast<size_t> (index)]); });
+}
+
 } // namespace

@@ -42,30 +42,61 @@ inline float exp2 (float x) noexcept
     return p;
 }
 
-/** tanh: below |x| = 0.5 an odd rational of degree 13 over 6, above it 1 − 2 / (e^2|x| + 1) with the
-    exponential from exp2. Beyond |x| = 9 the result rounds to ±1 anyway. Non-finite input is the caller's
-    business. */
+/** The two sides of fast::tanh, each ending in one division whose operands these give, so that the array form
+    (at the end of this file) can also share a single division between them. */
+namespace tanhSides
+{
+struct Quotient
+{
+    float dividend;
+    float divisor;
+};
+
+/** For |x| below 0.5: tanh(x) = dividend / divisor, an odd rational of degree 13 over 6. */
+inline Quotient nearZero (float x) noexcept
+{
+    const float x2 = x * x;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 - 8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return {x * p, q};
+}
+
+/** For |x| from 0.5: tanh(|x|) = 1 − dividend / divisor = 1 − 2 / (e^2|x| + 1), with the exponential from
+    exp2. Beyond |x| = 9 the result rounds to ±1 anyway. */
+inline Quotient awayFromZero (float magnitude) noexcept
+{
+    const float e = fast::exp2 (2.88539008f * std::min (magnitude, 9.0f)); // 2 / ln 2
+    return {2.0f, e + 1.0f};
+}
+
+/** tanh(x) for |x| from 0.5, given awayFromZero's quotient. */
+inline float awayFromZeroValue (float quotient, float x) noexcept
+{
+    return std::copysign (1.0f - quotient, x);
+}
+} // namespace tanhSides
+
+/** tanh: below |x| = 0.5 an odd rational, above it 1 − 2 / (e^2|x| + 1) (see tanhSides). Non-finite input is
+    the caller's business. */
 inline float tanh (float x) noexcept
 {
     const float magnitude = std::abs (x);
     if (magnitude < 0.5f)
     {
-        const float x2 = x * x;
-        float p = -2.76076847742355e-16f;
-        p = p * x2 + 2.00018790482477e-13f;
-        p = p * x2 - 8.60467152213735e-11f;
-        p = p * x2 + 5.12229709037114e-08f;
-        p = p * x2 + 1.48572235717979e-05f;
-        p = p * x2 + 6.37261928875436e-04f;
-        p = p * x2 + 4.89352455891786e-03f;
-        float q = 1.19825839466702e-06f;
-        q = q * x2 + 1.18534705686654e-04f;
-        q = q * x2 + 2.26843463243900e-03f;
-        q = q * x2 + 4.89352518554385e-03f;
-        return x * p / q;
+        const auto near = tanhSides::nearZero (x);
+        return near.dividend / near.divisor;
     }
-    const float e = fast::exp2 (2.88539008f * std::min (magnitude, 9.0f)); // 2 / ln 2
-    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
+    const auto away = tanhSides::awayFromZero (magnitude);
+    return tanhSides::awayFromZeroValue (away.dividend / away.divisor, x);
 }
 
 /** sin for |x| below 2^22: reduced by whole multiples of π (in two parts, so the reduction itself is exact
@@ -369,5 +400,92 @@ template <typename Run>
 void forEachRunOnWidestVectors (int numSamples, Run&& run)
 {
     withWidestVectors ([&] { forEachRun (numSamples, run); });
+}
+namespace fast
+{
+/** fast::tanh of every value, in place, with the same bits as one value at a time. A vectorised loop over
+    fast::tanh cannot branch per lane, so every lane would work out both sides of the curve and both
+   divisions. This looks at eight values at a time instead: when all lie on one side it works out only that
+   side, and when they straddle |x| = 0.5 it works out both but picks the operands before a single division.
+ */
+inline void tanh (float* values, int count) noexcept
+{
+    constexpr int block = 8; // one AVX2 vector, two SSE2 ones
+    int start = 0;
+    for (; start + block <= count; start += block)
+    {
+        float* const v = values + start;
+        int nearZero = 0;
+        for (int k = 0; k < block; ++k)
+            nearZero += std::abs (v[k]) < 0.5f ? 1 : 0;
+
+        if (nearZero == block)
+        {
+            for (int k = 0; k < block; ++k)
+            {
+                const auto near = tanhSides::nearZero (v[k]);
+                v[k] = near.dividend / near.divisor;
+            }
+        }
+        else if (nearZero == 0)
+        {
+            for (int k = 0; k < block; ++k)
+            {
+                const auto away = tanhSides::awayFromZero (std::abs (v[k]));
+                v[k] = tanhSides::awayFromZeroValue (away.dividend / away.divisor, v[k]);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < block; ++k)
+            {
+                const float magnitude = std::abs (v[k]);
+                const bool isNear = magnitude < 0.5f;
+                const auto near = tanhSides::nearZero (v[k]);
+                const auto away = tanhSides::awayFromZero (magnitude);
+                const float quotient =
+                    (isNear ? near.dividend : away.dividend) / (isNear ? near.divisor : away.divisor);
+                v[k] = isNear ? quotient : tanhSides::awayFromZeroValue (quotient, v[k]);
+            }
+        }
+    }
+    for (; start < count; ++start)
+        values[start] = tanh (values[start]);
+}
+} // namespace fast
+
+/** softLimit of every sample, in place, with the same bits as one sample at a time; ceilingAt (i) gives the
+    ceiling of sample i. */
+template <typename Ceiling>
+void softLimitEach (float* samples, int count, Ceiling&& ceilingAt) noexcept
+{
+    forEachRun (count,
+                [&] (int start, int length)
+                {
+                    float* const x = samples + start;
+                    RunValues limited;
+                    for (int i = 0; i < length; ++i)
+                        limited[static_cast<size_t> (i)] = x[i] / ceilingAt (start + i);
+                    fast::tanh (limited.data(), length);
+                    for (int i = 0; i < length; ++i)
+                    {
+                        // Worked out for every sample, so that the choice below is a select the loop can
+                        // vectorise.
+                        const float limit = ceilingAt (start + i) * limited[static_cast<size_t> (i)];
+                        x[i] = std::isfinite (x[i]) ? limit : 0.0f;
+                    }
+                });
+}
+
+/** softLimit of every sample under one ceiling, in place. */
+inline void softLimit (float* samples, int count, float ceiling) noexcept
+{
+    softLimitEach (samples, count, [ceiling] (int) { return ceiling; });
+}
+
+/** softLimit of every sample under its own ceiling, in place. */
+inline void softLimit (float* samples, int count, const float* ceilings) noexcept
+{
+    softLimitEach (samples, count, [ceilings] (int i) { return ceilings[i]; });
 }
 } // namespace tharn::dsp

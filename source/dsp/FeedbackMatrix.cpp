@@ -27,7 +27,8 @@ FeedbackMatrix::FeedbackControls FeedbackMatrix::controlsFor (float smoothedWeig
 void FeedbackMatrix::wetDrive (float* samples, int numSamples, float drive) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = wetDrive (samples[i], drive);
+        samples[i] *= drive;
+    softLimit (samples, numSamples, 0.98f);
 }
 
 void FeedbackMatrix::process (int channel, const float* input, float* returns, int numSamples,
@@ -41,11 +42,12 @@ void FeedbackMatrix::process (int channel, const float* input, float* returns, i
     const ToneChain::Settings settings{highpassCoefficient, lowCoefficient, controls.lowGain, tone};
     ToneChain chain = toneChain[c];
     for (int i = 0; i < numSamples; ++i)
-        returns[i] = chain.process (finiteOrZero (input[i]), settings);
+        returns[i] = 1.12f * chain.process (finiteOrZero (input[i]), settings);
     // The saturation holds no state, so it runs over the whole run after the filters. The loop has its own,
     // lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
+    softLimit (returns, numSamples, 0.96f);
     for (int i = 0; i < numSamples; ++i)
-        returns[i] = finiteOrZero (softLimit (1.12f * returns[i], 0.96f) * controls.feedbackGain);
+        returns[i] = finiteOrZero (returns[i] * controls.feedbackGain);
     toneChain[c] = chain;
     if (numSamples > 0)
         returnSample[c] = returns[numSamples - 1];

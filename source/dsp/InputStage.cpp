@@ -50,12 +50,13 @@ void InputStage::processRun (int channel, float* samples, int numSamples, const 
     {
         y1 = finiteOrZero ((gained[n] - x1) + 0.995f * y1);
         x1 = gained[n];
-        samples[n] = y1;
+        samples[n] = 1.08f * y1;
     }
     dcX1[c] = x1;
     dcY1[c] = y1;
 
+    fast::tanh (samples, numSamples);
     for (size_t n = 0; n < count; ++n)
-        samples[n] = fast::tanh (1.08f * samples[n]) / 1.08f;
+        samples[n] /= 1.08f;
 }
 } // namespace tharn::dsp

@@ -49,11 +49,10 @@ void PreampStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     {
                         float* samples = buffer.getWritePointer (ch, start);
                         for (size_t n = 0; n < count; ++n)
-                        {
-                            const float x = finiteOrZero (samples[n]);
-                            samples[n] = finiteOrZero ((fast::tanh (x * drives[n] + biases[n]) - offsets[n]) /
-                                                       norms[n]);
-                        }
+                            samples[n] = finiteOrZero (samples[n]) * drives[n] + biases[n];
+                        fast::tanh (samples, runLength);
+                        for (size_t n = 0; n < count; ++n)
+                            samples[n] = finiteOrZero ((samples[n] - offsets[n]) / norms[n]);
                     }
                 });
 }

@@ -20,11 +20,7 @@ void SafetyLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     readSmoother (ceiling, ceilings.data(), runLength);
                     for (int ch = 0; ch < numChannels; ++ch)
-                    {
-                        float* samples = buffer.getWritePointer (ch, start);
-                        for (size_t n = 0; n < static_cast<size_t> (runLength); ++n)
-                            samples[n] = softLimit (samples[n], ceilings[n]);
-                    }
+                        softLimit (buffer.getWritePointer (ch, start), runLength, ceilings.data());
                 });
 }
 } // namespace tharn::dsp
