@@ -42,18 +42,12 @@ inline float exp2 (float x) noexcept
     return p;
 }
 
-/** The two sides of fast::tanh, each ending in one division whose operands these give, so that the array form
-    (at the end of this file) can also share a single division between them. */
+/** The two sides of fast::tanh, for the array form (at the end of this file) to work out one without the
+    other. */
 namespace tanhSides
 {
-struct Quotient
-{
-    float dividend;
-    float divisor;
-};
-
-/** For |x| below 0.5: tanh(x) = dividend / divisor, an odd rational of degree 13 over 6. */
-inline Quotient nearZero (float x) noexcept
+/** For |x| below 0.5: an odd rational of degree 13 over 6. */
+inline float nearZero (float x) noexcept
 {
     const float x2 = x * x;
     float p = -2.76076847742355e-16f;
@@ -67,21 +61,15 @@ inline Quotient nearZero (float x) noexcept
     q = q * x2 + 1.18534705686654e-04f;
     q = q * x2 + 2.26843463243900e-03f;
     q = q * x2 + 4.89352518554385e-03f;
-    return {x * p, q};
+    return x * p / q;
 }
 
-/** For |x| from 0.5: tanh(|x|) = 1 − dividend / divisor = 1 − 2 / (e^2|x| + 1), with the exponential from
-    exp2. Beyond |x| = 9 the result rounds to ±1 anyway. */
-inline Quotient awayFromZero (float magnitude) noexcept
+/** For |x| from 0.5: 1 − 2 / (e^2|x| + 1) with the sign of x, the exponential from exp2. Beyond |x| = 9 the
+    result rounds to ±1 anyway. */
+inline float awayFromZero (float x) noexcept
 {
-    const float e = fast::exp2 (2.88539008f * std::min (magnitude, 9.0f)); // 2 / ln 2
-    return {2.0f, e + 1.0f};
-}
-
-/** tanh(x) for |x| from 0.5, given awayFromZero's quotient. */
-inline float awayFromZeroValue (float quotient, float x) noexcept
-{
-    return std::copysign (1.0f - quotient, x);
+    const float e = fast::exp2 (2.88539008f * std::min (std::abs (x), 9.0f)); // 2 / ln 2
+    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
 } // namespace tanhSides
 
@@ -89,14 +77,7 @@ inline float awayFromZeroValue (float quotient, float x) noexcept
     the caller's business. */
 inline float tanh (float x) noexcept
 {
-    const float magnitude = std::abs (x);
-    if (magnitude < 0.5f)
-    {
-        const auto near = tanhSides::nearZero (x);
-        return near.dividend / near.divisor;
-    }
-    const auto away = tanhSides::awayFromZero (magnitude);
-    return tanhSides::awayFromZeroValue (away.dividend / away.divisor, x);
+    return std::abs (x) < 0.5f ? tanhSides::nearZero (x) : tanhSides::awayFromZero (x);
 }
 
 /** sin for |x| below 2^22: reduced by whole multiples of π (in two parts, so the reduction itself is exact
@@ -404,10 +385,9 @@ void forEachRunOnWidestVectors (int numSamples, Run&& run)
 namespace fast
 {
 /** fast::tanh of every value, in place, with the same bits as one value at a time. A vectorised loop over
-    fast::tanh cannot branch per lane, so every lane would work out both sides of the curve and both
-   divisions. This looks at eight values at a time instead: when all lie on one side it works out only that
-   side, and when they straddle |x| = 0.5 it works out both but picks the operands before a single division.
- */
+    fast::tanh cannot branch per lane, so every lane works out both sides of the curve, each with its
+    division. This looks at eight values at a time instead and, when all lie on one side of |x| = 0.5, works
+    out only that side; only blocks that straddle it cost both. */
 inline void tanh (float* values, int count) noexcept
 {
     constexpr int block = 8; // one AVX2 vector, two SSE2 ones
@@ -420,34 +400,14 @@ inline void tanh (float* values, int count) noexcept
             nearZero += std::abs (v[k]) < 0.5f ? 1 : 0;
 
         if (nearZero == block)
-        {
             for (int k = 0; k < block; ++k)
-            {
-                const auto near = tanhSides::nearZero (v[k]);
-                v[k] = near.dividend / near.divisor;
-            }
-        }
+                v[k] = tanhSides::nearZero (v[k]);
         else if (nearZero == 0)
-        {
             for (int k = 0; k < block; ++k)
-            {
-                const auto away = tanhSides::awayFromZero (std::abs (v[k]));
-                v[k] = tanhSides::awayFromZeroValue (away.dividend / away.divisor, v[k]);
-            }
-        }
+                v[k] = tanhSides::awayFromZero (v[k]);
         else
-        {
             for (int k = 0; k < block; ++k)
-            {
-                const float magnitude = std::abs (v[k]);
-                const bool isNear = magnitude < 0.5f;
-                const auto near = tanhSides::nearZero (v[k]);
-                const auto away = tanhSides::awayFromZero (magnitude);
-                const float quotient =
-                    (isNear ? near.dividend : away.dividend) / (isNear ? near.divisor : away.divisor);
-                v[k] = isNear ? quotient : tanhSides::awayFromZeroValue (quotient, v[k]);
-            }
-        }
+                v[k] = tanh (v[k]);
     }
     for (; start < count; ++start)
         values[start] = tanh (values[start]);
