@@ -208,24 +208,37 @@ TEST (ReverseDelay, SteadyControlsHoldOneCellPerChunkPeriod)
     }
 }
 
+struct RunCase
+{
+    double sampleRate;
+    float memoryMs;
+    int totalSamples;
+    bool headsCrossTheWritePosition;
+};
+
+class ReverseDelayRuns : public ::testing::TestWithParam<RunCase>
+{
+};
+
 // The chain plays the reverse delay in runs and feeds each run's output back afterwards. At the shortest
 // memory the heads sweep across the write position, where a head would read what the run records after its
 // first sample; the run must stop short there, so the loop plays exactly what it plays one sample at a time.
-TEST (ReverseDelay, RunsWithTheirReturnsFedBackAfterwardsPlayLikeSingleSamples)
+// At a low rate the runs also go round the end of the buffer, with the write index and the heads wrapping
+// inside a run.
+TEST_P (ReverseDelayRuns, RunsWithTheirReturnsFedBackAfterwardsPlayLikeSingleSamples)
 {
-    constexpr float shortestMemoryMs = 50.0f;
-    constexpr int totalSamples = 20000;
+    const auto& c = GetParam();
     const auto input = [] (int channel, int n)
     { return 0.6f * std::sin (0.0123f * static_cast<float> (n) + static_cast<float> (channel)); };
     const auto returnOf = [] (float out) { return 0.9f * out; };
 
     ReverseDelayEngine single;
-    single.prepare (testRate, 2);
+    single.prepare (c.sampleRate, 2);
     std::vector<float> expected;
     std::array<float, 2> singleReturn{};
-    for (int n = 0; n < totalSamples; ++n)
+    for (int n = 0; n < c.totalSamples; ++n)
     {
-        single.beginSample (shortestMemoryMs, 1.0f);
+        single.beginSample (c.memoryMs, 1.0f);
         for (int ch = 0; ch < 2; ++ch)
         {
             const float out =
@@ -237,14 +250,14 @@ TEST (ReverseDelay, RunsWithTheirReturnsFedBackAfterwardsPlayLikeSingleSamples)
     }
 
     ReverseDelayEngine runs;
-    runs.prepare (testRate, 2);
+    runs.prepare (c.sampleRate, 2);
     std::array<float, 2> runReturn{};
     int shortRuns = 0;
     size_t checked = 0;
-    for (int start = 0; start < totalSamples;)
+    for (int start = 0; start < c.totalSamples;)
     {
-        const int wanted = std::min (ReverseDelayEngine::maxRunLength, totalSamples - start);
-        const int length = runs.beginRun (shortestMemoryMs, 1.0f, wanted);
+        const int wanted = std::min (ReverseDelayEngine::maxRunLength, c.totalSamples - start);
+        const int length = runs.beginRun (c.memoryMs, 1.0f, wanted);
         ASSERT_GE (length, 1);
         shortRuns += length < wanted ? 1 : 0;
 
@@ -272,8 +285,59 @@ TEST (ReverseDelay, RunsWithTheirReturnsFedBackAfterwardsPlayLikeSingleSamples)
         start += length;
     }
     EXPECT_EQ (checked, expected.size());
-    EXPECT_GT (shortRuns, 0) << "the heads never came near the write position";
+    if (c.headsCrossTheWritePosition)
+    {
+        EXPECT_GT (shortRuns, 0) << "the heads never came near the write position";
+    }
+    else
+    {
+        EXPECT_EQ (shortRuns, 0) << "runs stopped short with the heads far behind the write position";
+    }
 }
+
+// At 8 kHz the buffer holds 34008 cells.
+INSTANTIATE_TEST_SUITE_P (MemoryAndRate, ReverseDelayRuns,
+                          ::testing::Values (RunCase{testRate, 50.0f, 20000, true},
+                                             RunCase{8000.0, 50.0f, 80000, true},
+                                             RunCase{8000.0, 4000.0f, 80000, false},
+                                             RunCase{8000.0, 2500.0f, 80000, false}));
+
+struct NonFiniteMemoryCase
+{
+    float memoryMs;
+    float sameAsMs;
+};
+
+class ReverseDelayNonFiniteMemory : public ::testing::TestWithParam<NonFiniteMemoryCase>
+{
+};
+
+// A memory time that is not a number must not leave the heads without a place to read, nor stall the chunk
+// phase once the memory is a number again.
+TEST_P (ReverseDelayNonFiniteMemory, PlaysLikeTheNearestLimitAndRecovers)
+{
+    const auto& c = GetParam();
+    ReverseDelayEngine odd;
+    ReverseDelayEngine plain;
+    odd.prepare (testRate, 2);
+    plain.prepare (testRate, 2);
+    int audible = 0;
+    for (int n = 0; n < 60000; ++n)
+    {
+        const bool afterwards = n >= 30000;
+        const float x = 0.5f * std::sin (0.003f * static_cast<float> (n));
+        const float out = runSample (odd, afterwards ? 300.0f : c.memoryMs, 1.0f, x);
+        ASSERT_EQ (out, runSample (plain, afterwards ? 300.0f : c.sameAsMs, 1.0f, x)) << "sample " << n;
+        audible += afterwards && out != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT (audible, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    NotNumbers, ReverseDelayNonFiniteMemory,
+    ::testing::Values (NonFiniteMemoryCase{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                       NonFiniteMemoryCase{-std::numeric_limits<float>::infinity(), 0.0f},
+                       NonFiniteMemoryCase{std::numeric_limits<float>::infinity(), 10000.0f}));
 
 TEST (ReverseDelay, ResetForgetsRecordings)
 {

@@ -26,7 +26,7 @@ public:
         memory time, the output gain from the reverse amount. Returns the run's length, at least 1: the run
         ends before a sample whose heads would read a cell the run itself records after its first sample, so
         the chain can feed the run's returns back afterwards and still play exactly what single samples
-        play. */
+        play. A memory time that is not a number gives the shortest delay. */
     int beginRun (float memoryMs, float reverseMix, int maxLength) noexcept;
 
     /** Records the run's first input, `dry[0]` plus `feedback`, and plays the whole run of one channel into
@@ -58,6 +58,24 @@ public:
     int getBufferLength() const noexcept { return bufferLength; }
 
 private:
+    using RunCells = std::array<int, maxRunLength>;
+
+    /** One read head over a run. beginRun sets its phase, its distance ahead of the delayed write position
+        and its window for every channel; play sets where it reads for the channels at locatedWrite. */
+    struct Head
+    {
+        RunValues phase{};
+        RunValues offset{};
+        RunValues window{};
+        RunCells cell{};
+        RunCells nextCell{};
+        RunValues fraction{};
+    };
+
+    /** Finds the cells both heads read, and how far between them, for a channel whose run starts writing at
+        `write`. */
+    void locateHeads (int write) noexcept;
+
     double sampleRate = 44100.0;
     int bufferLength = 1;
     float phase = 0.0f;
@@ -65,16 +83,12 @@ private:
     float chunkLength = 4410.0f;
     float amount = 1.0f;
     float phaseAfterRun = 0.0f;
-    // Set by beginRun for every channel of the run: per sample, both heads' phases, their distance ahead of
-    // the delayed write position, and their windows.
     int runLength = 1;
-    std::array<float, maxRunLength> headPhase1{};
-    std::array<float, maxRunLength> headPhase2{};
-    std::array<float, maxRunLength> headOffset1{};
-    std::array<float, maxRunLength> headOffset2{};
-    std::array<float, maxRunLength> window1{};
-    std::array<float, maxRunLength> window2{};
-    std::array<float, maxRunLength> windowSum{};
+    std::array<Head, 2> heads;
+    RunValues windowSum{};
+    // Every channel plays and records each run, so all of them usually start the run at the same write
+    // index and read the same cells; the cells are then found once per run rather than once per channel.
+    int locatedWrite = -1;
     std::vector<std::vector<float>> buffers;
     std::vector<int> writeIndex;
 };
