@@ -102,7 +102,7 @@ int ReverseDelayEngine::beginRun (float memoryMs, float reverseMix, int maxLengt
                     head.window[i] = fast::sin (pi * head.phase[i] / windowSpan);
                 }
             for (size_t i = 0; i < static_cast<size_t> (length); ++i)
-                windowSum[i] = first.window[i] + second.window[i] + 0.0001f;
+                windowSum[i] = heads[0].window[i] + heads[1].window[i] + 0.0001f;
         });
     runLength = length;
     phaseAfterRun = p;
@@ -118,20 +118,24 @@ void ReverseDelayEngine::locateHeads (int write) noexcept
     const float span = static_cast<float> (cells);
     const float delay = delaySamples;
     const auto length = static_cast<size_t> (runLength);
-    for (auto& head : heads)
-        for (size_t i = 0; i < length; ++i)
+    withWidestVectors (
+        [&]
         {
-            // The write index moves on by one cell per sample, so each head stays on one cell for its whole
-            // chunk and jumps forward by a chunk when its phase wraps.
-            const int cellWritten = write + static_cast<int> (i);
-            const float base =
-                static_cast<float> (cellWritten < cells ? cellWritten : cellWritten - cells) - delay;
-            const float position = wrapWithinOneLength (head.offset[i] + base, span);
-            const int cell = static_cast<int> (position);
-            head.cell[i] = cell;
-            head.nextCell[i] = cell + 1 < cells ? cell + 1 : 0;
-            head.fraction[i] = position - static_cast<float> (cell);
-        }
+            for (auto& head : heads)
+                for (size_t i = 0; i < length; ++i)
+                {
+                    // The write index moves on by one cell per sample, so each head stays on one cell for its
+                    // whole chunk and jumps forward by a chunk when its phase wraps.
+                    const int cellWritten = write + static_cast<int> (i);
+                    const float base =
+                        static_cast<float> (cellWritten < cells ? cellWritten : cellWritten - cells) - delay;
+                    const float position = wrapWithinOneLength (head.offset[i] + base, span);
+                    const int cell = static_cast<int> (position);
+                    head.cell[i] = cell;
+                    head.nextCell[i] = cell + 1 < cells ? cell + 1 : 0;
+                    head.fraction[i] = position - static_cast<float> (cell);
+                }
+        });
     locatedWrite = write;
 }
 
