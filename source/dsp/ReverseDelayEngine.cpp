@@ -187,7 +187,8 @@ void ReverseDelayEngine::record (int channel, const float* dry, const float* fee
     RunValues recorded;
     const auto count = static_cast<size_t> (runLength - 1);
     for (size_t i = 0; i < count; ++i)
-        recorded[i] = softLimit (finiteOrZero (dry[i + 1]) + finiteOrZero (feedbackAfter[i]), 0.98f);
+        recorded[i] = finiteOrZero (dry[i + 1]) + finiteOrZero (feedbackAfter[i]);
+    softLimit (recorded.data(), static_cast<int> (count), 0.98f);
 
     float* const buffer = buffers[c].data();
     const int write = writeIndex[c];
