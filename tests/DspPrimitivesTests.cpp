@@ -13,11 +13,43 @@ namespace
 {
 namespace fast = tharn::dsp::fast;
 
+namespace random = tharn::dsp::random;
+
 std::uint32_t bitsOf (float x)
 {
     std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
     return bits;
+}
+
+/** Draws runs of several lengths from several first states and checks every draw, and the state handed on,
+    against the generator stepped one by one; the cells past the run stay as they were. */
+template <size_t drawsPerSample>
+void expectRunDrawsAreTheStepsInTurn()
+{
+    constexpr std::uint32_t untouched = 0xDEADBEEFu;
+    for (std::uint32_t first : {0u, 1u, 2356u, 31989u, 0x80000000u, 0xFFFFFFFFu})
+        for (int numSamples : {0, 1, 2, 37, tharn::dsp::blockRunLength})
+        {
+            random::RunDraws<drawsPerSample> draws;
+            for (auto& lane : draws)
+                lane.fill (untouched);
+            const auto handedOn = random::drawRun (first, draws, numSamples);
+
+            std::uint32_t state = first;
+            for (size_t i = 0; i < static_cast<size_t> (tharn::dsp::blockRunLength); ++i)
+                for (size_t j = 0; j < draws.size(); ++j)
+                {
+                    const bool inRun = i < static_cast<size_t> (numSamples);
+                    if (inRun)
+                        state = random::next (state);
+                    ASSERT_EQ (draws[j][i], inRun ? state : untouched)
+                        << drawsPerSample << " per sample from " << first << ", " << numSamples
+                        << " samples: draw " << j << " of sample " << i;
+                }
+            EXPECT_EQ (handedOn, state)
+                << drawsPerSample << " per sample from " << first << ", " << numSamples << " samples";
+        }
 }
 
 /** The largest error over [from, to] in steps, the error at x given by the function. */
@@ -127,6 +159,13 @@ TEST (FastPrimitives, RoundingMatchesStdRoundBitForBit)
         ASSERT_EQ (bitsOf (tharn::dsp::roundHalfAwayFromZero (x)), bitsOf (std::round (x))) << x;
     }
     EXPECT_TRUE (std::isnan (tharn::dsp::roundHalfAwayFromZero (std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST (FastPrimitives, RunDrawsAreTheGeneratorsStepsOneByOne)
+{
+    expectRunDrawsAreTheStepsInTurn<1>();
+    expectRunDrawsAreTheStepsInTurn<2>();
+    expectRunDrawsAreTheStepsInTurn<4>();
 }
 
 TEST (FastPrimitives, CachedOnePoleCoefficientFollowsEveryChangeOfCorner)

@@ -164,7 +164,7 @@ inline int nextIndex (int index, int length) noexcept
 /** The 32-bit linear congruential generator every engine uses, one state per channel. */
 namespace random
 {
-inline std::uint32_t next (std::uint32_t state) noexcept
+constexpr std::uint32_t next (std::uint32_t state) noexcept
 {
     return state * 1664525u + 1013904223u;
 }
@@ -448,4 +448,54 @@ inline void softLimit (float* samples, int count, const float* ceilings) noexcep
 {
     softLimitEach (samples, count, [ceilings] (int i) { return ceilings[i]; });
 }
+
+/** The generator's draws for a whole run at once. Stepping it k times is one affine map,
+    next^k (s) = multiplier_k · s + increment_k (mod 2^32), so with the maps for every step of a run in a
+    table, each draw comes from the run's first state alone. The draws then no longer wait on one another,
+    and the loop runs in vector lanes to exactly the integers the steps one by one give. */
+namespace random
+{
+/** The draws of a run that steps the generator drawsPerSample times on each sample: [j][i] holds the state
+    after step drawsPerSample · i + j + 1. */
+template <size_t drawsPerSample>
+using RunDraws = std::array<std::array<std::uint32_t, blockRunLength>, drawsPerSample>;
+
+template <size_t drawsPerSample>
+struct RunJumps
+{
+    RunDraws<drawsPerSample> multiplier{}, increment{};
+};
+
+template <size_t drawsPerSample>
+constexpr RunJumps<drawsPerSample> makeRunJumps() noexcept
+{
+    RunJumps<drawsPerSample> jumps;
+    std::uint32_t multiplier = 1u, increment = 0u;
+    for (size_t i = 0; i < static_cast<size_t> (blockRunLength); ++i)
+        for (size_t j = 0; j < drawsPerSample; ++j)
+        {
+            // One step more: next (m·s + c) = (1664525·m)·s + next (c).
+            multiplier *= 1664525u;
+            increment = next (increment);
+            jumps.multiplier[j][i] = multiplier;
+            jumps.increment[j][i] = increment;
+        }
+    return jumps;
+}
+
+template <size_t drawsPerSample>
+inline constexpr RunJumps<drawsPerSample> runJumps = makeRunJumps<drawsPerSample>();
+
+/** Fills the draws of the first numSamples samples of a run that starts from state, and returns the state
+    after them. */
+template <size_t drawsPerSample>
+std::uint32_t drawRun (std::uint32_t state, RunDraws<drawsPerSample>& draws, int numSamples) noexcept
+{
+    const auto& jumps = runJumps<drawsPerSample>;
+    for (size_t j = 0; j < drawsPerSample; ++j)
+        for (size_t i = 0; i < static_cast<size_t> (numSamples); ++i)
+            draws[j][i] = jumps.multiplier[j][i] * state + jumps.increment[j][i];
+    return numSamples > 0 ? draws.back()[static_cast<size_t> (numSamples - 1)] : state;
+}
+} // namespace random
 } // namespace tharn::dsp
