@@ -42,13 +42,9 @@ void CollapseEngine::process (int channel, float* samples, int numSamples,
                                    // The state never depends on the input, so a bad sample cannot poison it;
                                    // the generator always moves two steps, drop or not, to keep the channels'
                                    // sequences fixed.
-                                   std::array<std::uint32_t, blockRunLength> dropDraw, stepDraw;
-                                   for (int i = 0; i < n; ++i)
-                                   {
-                                       dropDraw[i] = random::next (state);
-                                       state = random::next (dropDraw[i]);
-                                       stepDraw[i] = state;
-                                   }
+                                   random::RunDraws<2> draws;
+                                   state = random::drawRun (state, draws, n);
+                                   const auto& [dropDraw, stepDraw] = draws;
 
                                    // The draws turn into drops and steps for the whole run at once; only the
                                    // two levels are recursive.

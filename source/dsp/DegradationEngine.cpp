@@ -51,10 +51,9 @@ void DegradationEngine::process (int channel, float* samples, int numSamples,
                 {
                     float* const run = samples + start;
 
-                    // The hold and the generator are recursive, so they step sample by sample; everything
-                    // else works on the whole run at once.
+                    // The hold is recursive, so it steps sample by sample; everything else works on the whole
+                    // run at once.
                     RunValues sampled, quantised, lagged;
-                    std::array<std::uint32_t, blockRunLength> dropoutDraw, noiseDraw;
                     for (int i = 0; i < n; ++i)
                     {
                         const float x = finiteOrZero (run[i]);
@@ -69,13 +68,13 @@ void DegradationEngine::process (int channel, float* samples, int numSamples,
                             holdLeft = controls.holdLength;
                             sampled[i] = x;
                         }
-
-                        // The dropout draw peeks one step ahead; the state then moves two steps (389569705 ×
-                        // r + 1196435762 in one jump) so the noise never reuses the dropout draw's value.
-                        dropoutDraw[i] = random::next (state);
-                        state = random::next (dropoutDraw[i]);
-                        noiseDraw[i] = state;
                     }
+
+                    // The dropout draw peeks one step ahead; the state then moves two steps so the noise
+                    // never reuses the dropout draw's value.
+                    random::RunDraws<2> draws;
+                    state = random::drawRun (state, draws, n);
+                    const auto& [dropoutDraw, noiseDraw] = draws;
 
                     // Halves go away from zero, as std::round takes them; the quantiser relies on it.
                     for (int i = 0; i < n; ++i)

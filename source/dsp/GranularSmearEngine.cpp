@@ -67,15 +67,12 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
             float* const run = samples + start;
 
             // The generator advances four steps on every sample, whether or not the taps are heard.
-            std::array<std::uint32_t, blockRunLength> draw1, draw2, draw3, draw4;
+            random::RunDraws<4> draws;
+            state = random::drawRun (state, draws, n);
+            const auto& [draw1, draw2, draw3, draw4] = draws;
             std::array<int, blockRunLength> writeAt;
             for (int i = 0; i < n; ++i)
             {
-                draw1[i] = random::next (state);
-                draw2[i] = random::next (draw1[i]);
-                draw3[i] = random::next (draw2[i]);
-                draw4[i] = random::next (draw3[i]);
-                state = draw4[i];
                 writeAt[i] = write;
                 write = nextIndex (write, length);
             }

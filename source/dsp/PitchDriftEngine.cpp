@@ -91,18 +91,15 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
     for (size_t n = 0; n < count; ++n)
         fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
 
-    // The recursive part, one sample after another: the random wander, both oscillators' phases and the
-    // write position. Only the generator itself is serial in the wander's steps.
-    std::array<std::uint32_t, static_cast<size_t> (blockRunLength)> draws;
-    auto state = rngState[c];
-    for (size_t n = 0; n < count; ++n)
-        draws[n] = state = random::next (state);
-    rngState[c] = state;
-
+    // The wander's random steps, drawn for the whole run at once.
+    random::RunDraws<1> draws;
+    rngState[c] = random::drawRun (rngState[c], draws, numSamples);
     RunValues wanderStep;
     for (size_t n = 0; n < count; ++n)
-        wanderStep[n] = 0.0007f * random::bipolar (draws[n]);
+        wanderStep[n] = 0.0007f * random::bipolar (draws[0][n]);
 
+    // The recursive part, one sample after another: the wander, both oscillators' phases and the write
+    // position.
     RunValues wanderRun, slowRun, fastRun;
     std::array<int, static_cast<size_t> (blockRunLength)> writeRun;
     {
