@@ -3,6 +3,7 @@
 #include "DspPrimitives.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tharn::dsp
 {
@@ -84,6 +85,32 @@ constexpr bool headsStayNearTheWritePosition()
     return silentVoice.semitones == 0.0f && silentVoice.baseDelayMs <= 1000.0f;
 }
 static_assert (headsStayNearTheWritePosition());
+
+/** The generator's state k draws on from any state: random::next is affine modulo 2^32, so k draws are one
+    multiplication and one addition, which lets a run's draws be formed side by side. */
+struct DrawSteps
+{
+    std::array<std::uint32_t, blockRunLength + 1> multiplier{};
+    std::array<std::uint32_t, blockRunLength + 1> increment{};
+
+    DrawSteps() noexcept
+    {
+        const std::uint32_t step = random::next (0u); // next (x) = (next (1) − next (0)) × x + next (0)
+        const std::uint32_t factor = random::next (1u) - step;
+        multiplier[0] = 1u;
+        for (size_t k = 1; k < multiplier.size(); ++k)
+        {
+            multiplier[k] = multiplier[k - 1] * factor;
+            increment[k] = random::next (increment[k - 1]);
+        }
+    }
+
+    std::uint32_t after (size_t draws, std::uint32_t state) const noexcept
+    {
+        return multiplier[draws] * state + increment[draws];
+    }
+};
+const DrawSteps drawSteps;
 } // namespace
 
 void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
@@ -191,23 +218,31 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     for (size_t n = 0; n < numSamples; ++n)
         run.recorded[n] = softLimit (finiteOrZero (samples[n]) * config.inputDrive, 0.98f);
 
-    // The window phases and the write position advance sample by sample, exactly as they always have, the
-    // four voices' phases side by side. A phase stays in [0, 1) and a step is below 1 (a window lasts more
-    // than a sample), so a sum below 2 wraps by taking 1 off, as dropping its whole part would.
+    // The window phases advance sample by sample, exactly as they always have, the four voices' phases side
+    // by side in locals (the stores into the run cannot touch them). A phase stays in [0, 1) and a step is
+    // below 1 (a window lasts more than a sample), so a sum below 2 wraps by taking 1 off, as dropping its
+    // whole part would.
+    VoiceLanes phase = s.phase;
+    const VoiceLanes phaseStep = heads.phaseStep;
     for (size_t n = 0; n < numSamples; ++n)
         for (size_t i = 0; i < voiceCount; ++i)
         {
-            run.voices[i].phase[n] = s.phase[i];
-            const float advanced = s.phase[i] + heads.phaseStep[i];
-            s.phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
+            run.voices[i].phase[n] = phase[i];
+            const float advanced = phase[i] + phaseStep[i];
+            phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
         }
+    s.phase = phase;
 
-    int writeIndex = s.writeIndex;
-    for (size_t n = 0; n < numSamples; ++n)
+    // A run is far shorter than the recording, so its write positions wrap at most once.
+    const int firstWrite = s.writeIndex;
+    const int length = bufferLength;
+    const auto writePosition = [firstWrite, length] (size_t n) noexcept
     {
-        run.write[n] = static_cast<float> (writeIndex);
-        writeIndex = nextIndex (writeIndex, bufferLength);
-    }
+        const int position = firstWrite + static_cast<int> (n);
+        return position < length ? position : position - length;
+    };
+    for (size_t n = 0; n < numSamples; ++n)
+        run.write[n] = static_cast<float> (writePosition (n));
 
     // Every head stays within a second and a half of the write position (see headsStayNearTheWritePosition),
     // far less than the recording's length: one step each way wraps it, with the same result as wrapPosition
@@ -246,21 +281,17 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     // The one serial part of the voices: an upward voice may read ahead of the write position, into the
     // oldest cells, which this run overwrites later; so each sample is recorded before its own reads and
     // after the reads of the samples before it.
-    writeIndex = s.writeIndex;
     for (size_t n = 0; n < numSamples; ++n)
     {
+        const int writeIndex = writePosition (n);
         buffer[writeIndex] = run.recorded[n];
         if (writeIndex == 0)
-            buffer[bufferLength] = run.recorded[n];
-        writeIndex = nextIndex (writeIndex, bufferLength);
+            buffer[length] = run.recorded[n];
         for (auto& voice : run.voices)
             for (auto* head : {&voice.head1, &voice.head2})
-            {
-                head->low[n] = buffer[head->index[n]];
-                head->high[n] = buffer[head->index[n] + 1];
-            }
+                std::memcpy (head->cells[n].data(), buffer + head->index[n], sizeof (head->cells[n]));
     }
-    s.writeIndex = writeIndex;
+    s.writeIndex = writePosition (numSamples);
 
     run.voiceSum.fill (0.0f);
     for (size_t i = 0; i < voiceCount; ++i)
@@ -270,30 +301,43 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
         const auto& h2 = voice.head2;
         for (size_t n = 0; n < numSamples; ++n)
         {
-            const float head1 = h1.low[n] + h1.fraction[n] * (h1.high[n] - h1.low[n]);
-            const float head2 = h2.low[n] + h2.fraction[n] * (h2.high[n] - h2.low[n]);
+            const float low1 = h1.cells[n][0];
+            const float low2 = h2.cells[n][0];
+            const float head1 = low1 + h1.fraction[n] * (h1.cells[n][1] - low1);
+            const float head2 = low2 + h2.fraction[n] * (h2.cells[n][1] - low2);
             const float w1 = voice.window1[n];
             const float w2 = voice.window2[n];
             run.voiceSum[n] += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
         }
     }
 
+    // The band filters' inputs and the wander's draws do not depend on the recursions, so they are formed
+    // over the run first (each draw straight from the generator's state at the start of the run), and the
+    // serial loop only carries the three states and the tremolo phase.
+    const float bodyInput = 1.0f - bodyCoefficient;
+    const float airInput = 1.0f - airCoefficient;
+    const std::uint32_t firstDraw = s.rngState;
     for (size_t n = 0; n < numSamples; ++n)
     {
-        const float recorded = run.recorded[n];
-        s.bodyState = (1.0f - bodyCoefficient) * recorded + bodyCoefficient * s.bodyState;
-        s.airState = (1.0f - airCoefficient) * recorded + airCoefficient * s.airState;
-        run.body[n] = s.bodyState * config.bodyWeight;
-        run.air[n] = (recorded - s.airState) * config.airWeight;
+        run.body[n] = bodyInput * run.recorded[n];
+        run.air[n] = airInput * run.recorded[n];
+        run.wander[n] = 0.004f * random::bipolar (drawSteps.after (n + 1, firstDraw));
+    }
+    s.rngState = drawSteps.after (numSamples, firstDraw);
+
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        s.bodyState = run.body[n] + bodyCoefficient * s.bodyState;
+        s.airState = run.air[n] + airCoefficient * s.airState;
+        s.wander = 0.996f * s.wander + run.wander[n];
+        run.body[n] = s.bodyState;
+        run.air[n] = s.airState;
+        run.wander[n] = s.wander;
 
         s.lfoPhase += s.lfoIncrement;
         if (s.lfoPhase > twoPi)
             s.lfoPhase -= twoPi;
         run.lfoPhase[n] = s.lfoPhase;
-
-        s.rngState = random::next (s.rngState);
-        s.wander = 0.996f * s.wander + 0.004f * random::bipolar (s.rngState);
-        run.wander[n] = s.wander * config.wanderWeight;
     }
 
     for (size_t n = 0; n < numSamples; ++n)
@@ -302,8 +346,9 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
         const float voiceSum = run.voiceSum[n];
         const float tremolo =
             fast::sin (run.lfoPhase[n]) * (0.35f * recorded + voiceSum) * config.tremoloWeight;
-        samples[n] = run.body[n] + (recorded * config.dryWeight + voiceSum * config.voiceMix) + run.air[n] +
-                     tremolo + run.wander[n];
+        samples[n] =
+            run.body[n] * config.bodyWeight + (recorded * config.dryWeight + voiceSum * config.voiceMix) +
+            (recorded - run.air[n]) * config.airWeight + tremolo + run.wander[n] * config.wanderWeight;
     }
 
     for (size_t n = 0; n < numSamples; ++n)

@@ -116,14 +116,13 @@ private:
     using Run = std::array<float, blockRunLength>;
     using IndexRun = std::array<int, blockRunLength>;
 
-    /** One head of one voice over a run: the two recorded samples around its position and the fraction
-        between them. */
+    /** One head of one voice over a run: the two recorded samples around its position (read as one pair)
+        and the fraction between them. */
     struct HeadRun
     {
         IndexRun index{};
         Run fraction{};
-        Run low{};
-        Run high{};
+        std::array<std::array<float, 2>, blockRunLength> cells{};
     };
 
     /** One voice over a run: the window phase, and each head's read and window. */
@@ -144,10 +143,10 @@ private:
         Run write{};
         std::array<VoiceRun, voiceCount> voices;
         Run voiceSum{};
-        Run body{};
-        Run air{};
+        Run body{};   // the body band's state after each sample
+        Run air{};    // the air band's low-pass state after each sample
+        Run wander{}; // the wander after each sample
         Run lfoPhase{};
-        Run wander{};
     };
 
     /** Up to blockRunLength samples of a channel whose state and recording are `s` and `buffer`. */
