@@ -143,9 +143,10 @@ private:
         Run write{};
         std::array<VoiceRun, voiceCount> voices;
         Run voiceSum{};
-        Run body{};   // the body band's state after each sample
-        Run air{};    // the air band's low-pass state after each sample
-        Run wander{}; // the wander after each sample
+        // Each holds its recursion's input term first, then the recursion's state after each sample.
+        Run body{};
+        Run air{}; // the air band's low-pass
+        Run wander{};
         Run lfoPhase{};
     };
 
