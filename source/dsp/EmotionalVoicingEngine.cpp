@@ -216,7 +216,8 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     auto& run = scratch;
 
     for (size_t n = 0; n < numSamples; ++n)
-        run.recorded[n] = softLimit (finiteOrZero (samples[n]) * config.inputDrive, 0.98f);
+        run.recorded[n] = finiteOrZero (samples[n]) * config.inputDrive;
+    softLimit (run.recorded.data(), static_cast<int> (numSamples), 0.98f);
 
     // The window phases advance sample by sample, exactly as they always have, the four voices' phases side
     // by side in locals (the stores into the run cannot touch them). A phase stays in [0, 1) and a step is
@@ -351,7 +352,6 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
             (recorded - run.air[n]) * config.airWeight + tremolo + run.wander[n] * config.wanderWeight;
     }
 
-    for (size_t n = 0; n < numSamples; ++n)
-        samples[n] = softLimit (samples[n], 0.98f);
+    softLimit (samples, static_cast<int> (numSamples), 0.98f);
 }
 } // namespace tharn::dsp
