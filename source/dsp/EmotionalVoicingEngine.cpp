@@ -85,32 +85,6 @@ constexpr bool headsStayNearTheWritePosition()
     return silentVoice.semitones == 0.0f && silentVoice.baseDelayMs <= 1000.0f;
 }
 static_assert (headsStayNearTheWritePosition());
-
-/** The generator's state k draws on from any state: random::next is affine modulo 2^32, so k draws are one
-    multiplication and one addition, which lets a run's draws be formed side by side. */
-struct DrawSteps
-{
-    std::array<std::uint32_t, blockRunLength + 1> multiplier{};
-    std::array<std::uint32_t, blockRunLength + 1> increment{};
-
-    DrawSteps() noexcept
-    {
-        const std::uint32_t step = random::next (0u); // next (x) = (next (1) − next (0)) × x + next (0)
-        const std::uint32_t factor = random::next (1u) - step;
-        multiplier[0] = 1u;
-        for (size_t k = 1; k < multiplier.size(); ++k)
-        {
-            multiplier[k] = multiplier[k - 1] * factor;
-            increment[k] = random::next (increment[k - 1]);
-        }
-    }
-
-    std::uint32_t after (size_t draws, std::uint32_t state) const noexcept
-    {
-        return multiplier[draws] * state + increment[draws];
-    }
-};
-const DrawSteps drawSteps;
 } // namespace
 
 void EmotionalVoicingEngine::prepare (double newSampleRate, int numChannels)
@@ -317,14 +291,14 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     // serial loop only carries the three states and the tremolo phase.
     const float bodyInput = 1.0f - bodyCoefficient;
     const float airInput = 1.0f - airCoefficient;
-    const std::uint32_t firstDraw = s.rngState;
+    random::RunDraws<1> draws;
+    s.rngState = random::drawRun (s.rngState, draws, static_cast<int> (numSamples));
     for (size_t n = 0; n < numSamples; ++n)
     {
         run.body[n] = bodyInput * run.recorded[n];
         run.air[n] = airInput * run.recorded[n];
-        run.wander[n] = 0.004f * random::bipolar (drawSteps.after (n + 1, firstDraw));
+        run.wander[n] = 0.004f * random::bipolar (draws[0][n]);
     }
-    s.rngState = drawSteps.after (numSamples, firstDraw);
 
     for (size_t n = 0; n < numSamples; ++n)
     {
