@@ -309,6 +309,21 @@ TharnMachineAudioProcessorEditor::TharnMachineAudioProcessorEditor (
     addAndMakeVisible (lavaRing);
     lavaRing.toBack();
     lavaRing.setEffectsEnabled (visualsEnabled());
+    // The ring keeps the part of the backdrop behind it together with its glow, and the editor paints
+    // nothing under it.
+    lavaRing.setGround (
+        [this]
+        {
+            return CachedLayer::keyOf ({backdropKey(), static_cast<std::uint64_t> (getWidth()),
+                                        static_cast<std::uint64_t> (getHeight()),
+                                        static_cast<std::uint64_t> (lavaRing.getX()),
+                                        static_cast<std::uint64_t> (lavaRing.getY())});
+        },
+        [this] (juce::Graphics& g)
+        {
+            g.setOrigin (-lavaRing.getPosition());
+            drawBackdrop (g);
+        });
 
     for (auto* child : std::initializer_list<juce::Component*>{
              &inputMeter, &outputMeter, &inputGainSlider, &outputGainSlider, &bypassButton, &abButton,
@@ -872,14 +887,7 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
     applyThemeParameter();
 
     const bool light = lightTheme();
-    const auto& theme = themeManager.currentTheme();
-
-    // The ground and the background picture change only with the theme and the size: they are scaled once
-    // and then copied.
-    backdrop.draw (
-        g, getLocalBounds(),
-        CachedLayer::keyOf ({light ? 1u : 0u, CachedLayer::identityOf (theme.background)}),
-        [this] (juce::Graphics& layer) { paintBackdrop (layer); }, true);
+    drawBackdrop (g);
 
     creditArea = {};
 
@@ -901,6 +909,20 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     paintFooterCredit (g, footerCredit.in (light));
+}
+
+std::uint64_t TharnMachineAudioProcessorEditor::backdropKey() const
+{
+    return CachedLayer::keyOf (
+        {lightTheme() ? 1u : 0u, CachedLayer::identityOf (themeManager.currentTheme().background)});
+}
+
+void TharnMachineAudioProcessorEditor::drawBackdrop (juce::Graphics& g)
+{
+    // The ground and the background picture change only with the theme and the size: they are scaled once
+    // and then copied.
+    backdrop.draw (
+        g, getLocalBounds(), backdropKey(), [this] (juce::Graphics& layer) { paintBackdrop (layer); }, true);
 }
 
 void TharnMachineAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const

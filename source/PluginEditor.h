@@ -238,6 +238,9 @@ private:
     /** The window around the editor: its frame, and whether it is ours to move (a standalone window). */
     juce::BorderSize<int> windowFrame() const;
     void paintBackdrop (juce::Graphics& g) const;
+    /** Draws the kept backdrop picture, painting it first when the theme or size changed. */
+    void drawBackdrop (juce::Graphics& g);
+    std::uint64_t backdropKey() const;
     void paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea);
     void setUiSize (float percent);
     float parameterValue (const juce::String& id) const;

@@ -620,3 +620,101 @@ TEST_F (LavaRingFixture, TheLightThemeChangesOnlyTheColours)
     EXPECT_EQ (sameAlpha, ringSide * ringSide);
     EXPECT_GT (differentColour, 1000);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// The ground behind the ring
+
+namespace
+{
+/** A ground with something to see: a vertical gradient, so any misplaced copy shows. */
+void paintTestGround (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffa08060),
+                                             0.0f, (float)ringSide, false));
+    g.fillAll();
+}
+} // namespace
+
+class LavaRingGround : public LavaRingFixture
+{
+protected:
+    void SetUp() override
+    {
+        LavaRingFixture::SetUp();
+        ring.setGround ([this] { return groundKey; },
+                        [this] (juce::Graphics& g)
+                        {
+                            ++groundPaints;
+                            paintTestGround (g);
+                        });
+    }
+
+    /** The ring painted over the ground by hand, as a transparent ring over an opaque component. */
+    juce::Image groundThenRing()
+    {
+        tharn::LavaRing plain;
+        plain.setSize (ringSide, ringSide);
+        plain.level = ring.level;
+        plain.smoothedLevel = ring.smoothedLevel;
+        plain.tickCount = ring.tickCount;
+        plain.rngState = ring.rngState;
+        plain.embers = ring.embers;
+        juce::Image image (juce::Image::RGB, ringSide, ringSide, true);
+        juce::Graphics g (image);
+        paintTestGround (g);
+        plain.paint (g);
+        return image;
+    }
+
+    std::uint64_t groundKey = 1;
+    int groundPaints = 0;
+};
+
+TEST_F (LavaRingGround, IsOpaqueAndLooksLikeTheRingOverItsGround)
+{
+    EXPECT_TRUE (ring.isOpaque());
+    for (const float strength : {0.0f, 0.05f, 0.6f, 1.0f})
+    {
+        holdStrength (strength);
+        for (int tick = 0; tick < 3; ++tick)
+            ring.step();
+        juce::Image image (juce::Image::RGB, ringSide, ringSide, true);
+        {
+            juce::Graphics g (image);
+            ring.paint (g);
+        }
+        EXPECT_EQ (tharn::test::largestDifference (image, groundThenRing()), 0) << "strength " << strength;
+    }
+}
+
+TEST_F (LavaRingGround, KeepsTheGroundWhileTheStrengthHoldsAndPaintsItAgainOnlyWhenItMoves)
+{
+    holdStrength (0.6f);
+    const auto paintOnce = [this]
+    {
+        juce::Image image (juce::Image::ARGB, ringSide, ringSide, true);
+        juce::Graphics g (image);
+        ring.paint (g);
+    };
+    paintOnce();
+    EXPECT_EQ (groundPaints, 1);
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        ring.step();
+        paintOnce();
+    }
+    EXPECT_EQ (groundPaints, 1) << "the ring moved, its glow and ground did not";
+
+    ring.level = 0.9f; // the glow brightens over the next steps
+    ring.step();
+    paintOnce();
+    EXPECT_EQ (groundPaints, 2);
+
+    groundKey = 2; // say, another theme
+    paintOnce();
+    EXPECT_EQ (groundPaints, 3);
+
+    ring.setEffectsEnabled (false);
+    paintOnce();
+    EXPECT_EQ (groundPaints, 4) << "the ground alone, without the glow";
+}

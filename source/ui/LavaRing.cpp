@@ -38,20 +38,29 @@ juce::Point<float> polar (juce::Point<float> centre, float angle, float radius)
 }
 
 /** The clip for one small shape: first narrowed to the shape's surroundings, so that the renderer works on
-    the shape's few lines instead of all of the component's, then cut around the cap. */
+    the shape's few lines instead of all of the component's, then cut around the cap where the surroundings
+    reach the cap; away from it the cut would leave every pixel as it is. */
 class ClipAround
 {
 public:
-    ClipAround (juce::Graphics& g, juce::Rectangle<float> shape, const juce::Path& outsideCap)
+    ClipAround (juce::Graphics& g, juce::Rectangle<float> shape, const juce::Path& outsideCap,
+                juce::Rectangle<float> cap)
         : saved (g)
     {
-        if (g.reduceClipRegion (shape.getSmallestIntegerContainer().expanded (2)))
+        const auto surroundings = shape.getSmallestIntegerContainer().expanded (2);
+        if (g.reduceClipRegion (surroundings) && surroundings.toFloat().intersects (cap.expanded (2.0f)))
             g.reduceClipRegion (outsideCap);
     }
 
 private:
     const juce::Graphics::ScopedSaveState saved;
 };
+
+/** A square around the cap: the cap's radius is at most the ring's inner radius. */
+juce::Rectangle<float> capSquare (juce::Point<float> centre, float innerRadius)
+{
+    return juce::Rectangle<float> (2.0f * innerRadius, 2.0f * innerRadius).withCentre (centre);
+}
 
 void rebirth (LavaRing::Ember& ember, std::uint32_t& state, float riseScale, float lifeBase, float lifeRange)
 {
@@ -174,16 +183,25 @@ juce::Point<float> LavaRing::emberCentre (const Ember& ember, juce::Point<float>
     return polar (centre, ember.angle, distance).translated (0.0f, -0.4f * ember.rise * radius);
 }
 
+void LavaRing::setGround (std::function<std::uint64_t()> keyOfGround,
+                          std::function<void (juce::Graphics&)> paintTheGround)
+{
+    groundKey = std::move (keyOfGround);
+    paintGround = std::move (paintTheGround);
+    setOpaque (paintGround != nullptr);
+    repaint();
+}
+
 void LavaRing::paint (juce::Graphics& g)
 {
-    if (!drawsAnything())
-        return;
-    paintedAreas.add (drawnAreas());
+    const bool drawing = drawsAnything();
+    if (drawing)
+        paintedAreas.add (drawnAreas());
 
     const bool dark = usesDarkLook (themeManager);
-    const auto& colours = coloursFor (dark);
     const float s = smoothedLevel;
-    const auto [centre, R, capR, innerRadius, ringWidth] = geometry();
+    const auto ring = geometry();
+    const auto [centre, R, capR, innerRadius, ringWidth] = ring;
 
     // Even-odd clip: everything but the knob cap.
     juce::Path outsideCap;
@@ -191,27 +209,32 @@ void LavaRing::paint (juce::Graphics& g)
     outsideCap.addEllipse (centre.x - capR, centre.y - capR, 2.0f * capR, 2.0f * capR);
     outsideCap.setUsingNonZeroWinding (false);
 
-    // Only the glow's strength changes between frames: it is painted once at full strength, already cut
-    // around the cap, and drawn at the strength's opacity.
-    const auto glowBounds = juce::Rectangle<float> (2.36f * R, 2.36f * R).withCentre (centre);
-    const auto glowKey =
-        CachedLayer::keyOf ({dark ? 1u : 0u, CachedLayer::bitsOf (R), CachedLayer::bitsOf (capR),
-                             CachedLayer::bitsOf (centre.x), CachedLayer::bitsOf (centre.y)});
-    g.setOpacity (0.16f + 0.5f * s);
-    glowLayer.draw (
-        g, glowBounds.getSmallestIntegerContainer(), glowKey,
-        // Structured bindings cannot be captured by reference in C++17, so the lambda takes copies.
-        [&, glowCentre = centre, radius = R] (juce::Graphics& layer)
-        {
-            layer.reduceClipRegion (outsideCap);
-            juce::ColourGradient glow (colours.glowCentre, glowCentre.x, glowCentre.y,
-                                       colours.glowEdge.withAlpha (0.0f), glowCentre.x + 1.18f * radius,
-                                       glowCentre.y, true);
-            glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
-            glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f));
-            layer.setGradientFill (glow);
-            layer.fillEllipse (glowBounds);
-        });
+    if (paintGround != nullptr)
+    {
+        // The ground and the glow stand still while the strength holds: one opaque picture of both.
+        const auto key = CachedLayer::keyOf ({groundKey != nullptr ? groundKey() : 0u, drawing ? 1u : 0u,
+                                              dark ? 1u : 0u, CachedLayer::bitsOf (s),
+                                              CachedLayer::bitsOf (R), CachedLayer::bitsOf (capR)});
+        groundLayer.draw (
+            g, getLocalBounds(), key,
+            [&] (juce::Graphics& layer)
+            {
+                {
+                    const juce::Graphics::ScopedSaveState ground (layer);
+                    paintGround (layer);
+                }
+                if (drawing)
+                    drawGlow (layer, ring, outsideCap, dark);
+            },
+            true);
+    }
+    else if (drawing)
+    {
+        drawGlow (g, ring, outsideCap, dark);
+    }
+
+    if (!drawing)
+        return;
 
     {
         const juce::Graphics::ScopedSaveState ringClip (g);
@@ -222,6 +245,32 @@ void LavaRing::paint (juce::Graphics& g)
         paintSparks (g, outsideCap, centre, innerRadius, ringWidth, s, dark);
     if (s > 0.08f)
         paintEmbers (g, outsideCap, centre, R, innerRadius, ringWidth, s, dark);
+}
+
+void LavaRing::drawGlow (juce::Graphics& g, const Geometry& ring, const juce::Path& outsideCap, bool dark)
+{
+    // Only the glow's strength changes between frames: it is painted once at full strength, already cut
+    // around the cap, and drawn at the strength's opacity.
+    const auto& colours = coloursFor (dark);
+    const auto glowBounds =
+        juce::Rectangle<float> (2.36f * ring.radius, 2.36f * ring.radius).withCentre (ring.centre);
+    const auto glowKey = CachedLayer::keyOf (
+        {dark ? 1u : 0u, CachedLayer::bitsOf (ring.radius), CachedLayer::bitsOf (ring.capRadius),
+         CachedLayer::bitsOf (ring.centre.x), CachedLayer::bitsOf (ring.centre.y)});
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (0.16f + 0.5f * smoothedLevel);
+    glowLayer.draw (g, glowBounds.getSmallestIntegerContainer(), glowKey,
+                    [&] (juce::Graphics& layer)
+                    {
+                        layer.reduceClipRegion (outsideCap);
+                        juce::ColourGradient glow (colours.glowCentre, ring.centre.x, ring.centre.y,
+                                                   colours.glowEdge.withAlpha (0.0f),
+                                                   ring.centre.x + 1.18f * ring.radius, ring.centre.y, true);
+                        glow.addColour (0.55, colours.glowMiddle.withAlpha (0.7f));
+                        glow.addColour (0.78, colours.glowEdge.withAlpha (0.35f));
+                        layer.setGradientFill (glow);
+                        layer.fillEllipse (glowBounds);
+                    });
 }
 
 float LavaRing::ringRadiusAt (int k, float innerRadius, float ringWidth, float s) const noexcept
@@ -267,6 +316,7 @@ void LavaRing::paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juc
     const juce::PathStrokeType stroke (0.9f + 1.1f * s, juce::PathStrokeType::mitered,
                                        juce::PathStrokeType::butt);
 
+    const auto capBox = capSquare (centre, innerRadius);
     const int count = static_cast<int> (3.0f + 9.0f * s);
     for (int j = 0; j < count; ++j)
     {
@@ -280,8 +330,8 @@ void LavaRing::paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juc
         spark.startNewSubPath (polar (centre, angle, d0));
         spark.quadraticTo (polar (centre, angle + bend, (d0 + d1) / 2.0f),
                            polar (centre, angle + 1.4f * bend, d1));
-        const ClipAround clip (g, spark.getBounds().expanded (2.0f * stroke.getStrokeThickness()),
-                               outsideCap);
+        const ClipAround clip (g, spark.getBounds().expanded (2.0f * stroke.getStrokeThickness()), outsideCap,
+                               capBox);
         g.strokePath (spark, stroke);
     }
 }
@@ -290,12 +340,14 @@ void LavaRing::paintEmbers (juce::Graphics& g, const juce::Path& outsideCap, juc
                             float radius, float innerRadius, float ringWidth, float s, bool dark) const
 {
     const auto& colours = coloursFor (dark);
+    const auto capBox = capSquare (centre, innerRadius);
     for (const auto& ember : embers)
     {
         const float alpha = juce::jlimit (0.0f, 1.0f, ember.life) * s;
         const auto at = emberCentre (ember, centre, radius, innerRadius, ringWidth);
         const float diameter = ember.size * (1.0f + 0.8f * s);
-        const ClipAround clip (g, juce::Rectangle<float> (diameter, diameter).withCentre (at), outsideCap);
+        const ClipAround clip (g, juce::Rectangle<float> (diameter, diameter).withCentre (at), outsideCap,
+                               capBox);
 
         g.setColour (colours.ember.withAlpha (0.8f * alpha));
         g.fillEllipse (at.x - diameter / 2.0f, at.y - diameter / 2.0f, diameter, diameter);

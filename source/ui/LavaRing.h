@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace tharn
 {
@@ -37,6 +38,12 @@ public:
     /** One animation step, about every 33 ms while the effects are on; nothing while they are off. Repaints
         only where the ring drew last and draws now, as one rectangle, and nothing while it draws nothing. */
     void step();
+
+    /** Gives the ring what lies behind it: `paintGround` paints it in the ring's coordinates, `groundKey`
+        changes whenever that picture does. From then on the ring is opaque and keeps the ground with the glow
+        on it as one picture, so that a step copies one picture instead of the ground and then the glow. */
+    void setGround (std::function<std::uint64_t()> groundKey,
+                    std::function<void (juce::Graphics&)> paintGround);
 
     /** Whether a paint would draw anything at all. */
     bool drawsAnything() const noexcept;
@@ -76,8 +83,16 @@ private:
     void paintEmbers (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
                       float radius, float innerRadius, float ringWidth, float strength, bool dark) const;
 
+    /** Draws the glow at the current strength's opacity. */
+    void drawGlow (juce::Graphics& g, const Geometry& geometry, const juce::Path& outsideCap, bool dark);
+
+    std::function<std::uint64_t()> groundKey;
+    std::function<void (juce::Graphics&)> paintGround;
+
     /** The glow at full strength; drawn at the current strength's opacity. */
     CachedLayer glowLayer;
+    /** The ground with the glow drawn on it, while a ground is given. */
+    CachedLayer groundLayer;
     /** Where the paints since the last animation step drew; the next step repaints it. */
     juce::RectangleList<int> paintedAreas;
 
