@@ -382,6 +382,7 @@ void forEachRunOnWidestVectors (int numSamples, Run&& run)
 {
     withWidestVectors ([&] { forEachRun (numSamples, run); });
 }
+
 namespace fast
 {
 /** fast::tanh of every value, in place, with the same bits as one value at a time. A vectorised loop over
@@ -424,8 +425,11 @@ void softLimitEach (float* samples, int count, Ceiling&& ceilingAt) noexcept
                 {
                     float* const x = samples + start;
                     RunValues limited;
+                    // A sample that is not finite gives 0 below whatever its tanh is; its lane works one out
+                    // of 0, since the curve's far side turns its argument into an integer.
                     for (int i = 0; i < length; ++i)
-                        limited[static_cast<size_t> (i)] = x[i] / ceilingAt (start + i);
+                        limited[static_cast<size_t> (i)] =
+                            std::isfinite (x[i]) ? x[i] / ceilingAt (start + i) : 0.0f;
                     fast::tanh (limited.data(), length);
                     for (int i = 0; i < length; ++i)
                     {
