@@ -425,11 +425,11 @@ void softLimitEach (float* samples, int count, Ceiling&& ceilingAt) noexcept
                 {
                     float* const x = samples + start;
                     RunValues limited;
-                    // A sample that is not finite gives 0 below whatever its tanh is; its lane works one out
-                    // of 0, since the curve's far side turns its argument into an integer.
+                    // A sample that is not finite comes out as 0 below, whatever its tanh; its lane takes the
+                    // tanh of 0 instead, as the far side of the curve turns its argument into an integer
+                    // (undefined for a NaN).
                     for (int i = 0; i < length; ++i)
-                        limited[static_cast<size_t> (i)] =
-                            std::isfinite (x[i]) ? x[i] / ceilingAt (start + i) : 0.0f;
+                        limited[static_cast<size_t> (i)] = finiteOrZero (x[i]) / ceilingAt (start + i);
                     fast::tanh (limited.data(), length);
                     for (int i = 0; i < length; ++i)
                     {
