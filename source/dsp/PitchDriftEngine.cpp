@@ -107,9 +107,14 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
         float slowAngle = slowPhase[c];
         float fastAngle = fastPhase[c];
         int write = writeIndex[c];
+        // A step moves the wander by at most 0.0007, so from further inside than a run of steps can cover the
+        // limits cannot bite: the run then leaves them out of the recursion, which halves its latency.
+        const bool mayReachLimits = !(std::abs (w) < 1.0f - 0.001f * static_cast<float> (blockRunLength));
         for (size_t n = 0; n < count; ++n)
         {
-            w = juce::jlimit (-1.0f, 1.0f, 0.9995f * w + wanderStep[n]);
+            w = 0.9995f * w + wanderStep[n];
+            if (mayReachLimits)
+                w = juce::jlimit (-1.0f, 1.0f, w);
             slowAngle = advancePhase (slowAngle, controls.slowIncrement[n]);
             fastAngle = advancePhase (fastAngle, fastIncrement[n]);
             wanderRun[n] = w;
