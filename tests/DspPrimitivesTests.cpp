@@ -272,4 +272,32 @@ TEST (FastPrimitives, SoftLimitOverAnArrayGivesEverySampleItsOwnBits)
         { return tharn::dsp::softLimit (x, ceilings[static_cast<size_t> (index)]); });
 }
 
+TEST (FastPrimitives, CircularPositionsAreTheIndexStepsOneByOne)
+{
+    struct Case
+    {
+        int index, length, count;
+    };
+    // Wraps in the middle, at the last cell, several times in one run (a line shorter than a run), a line of
+    // one cell, a start beyond the end (nextIndex goes back to 0 from there), and no samples at all.
+    const Case cases[] = {{0, 52800, 64}, {52770, 52800, 64}, {52799, 52800, 64}, {52736, 52800, 64},
+                          {5, 44, 64},    {43, 44, 64},       {0, 1, 37},         {3, 2, 5},
+                          {17, 5760, 0},  {5700, 5760, 1}};
+    for (const auto& c : cases)
+    {
+        std::vector<int> positions (static_cast<size_t> (c.count) + 1, -7);
+        const int after = tharn::dsp::circularPositions (c.index, c.length, positions.data(), c.count);
+
+        int expected = c.index;
+        for (int i = 0; i < c.count; ++i)
+        {
+            EXPECT_EQ (positions[static_cast<size_t> (i)], expected)
+                << "sample " << i << " from " << c.index << " in " << c.length;
+            expected = tharn::dsp::nextIndex (expected, c.length);
+        }
+        EXPECT_EQ (after, expected) << "from " << c.index << " in " << c.length << ", " << c.count
+                                    << " samples";
+        EXPECT_EQ (positions[static_cast<size_t> (c.count)], -7) << "wrote past the run";
+    }
+}
 } // namespace

@@ -502,4 +502,20 @@ std::uint32_t drawRun (std::uint32_t state, RunDraws<drawsPerSample>& draws, int
     return numSamples > 0 ? draws.back()[static_cast<size_t> (numSamples - 1)] : state;
 }
 } // namespace random
+/** The circular-buffer positions of count samples written one after another from index on, as nextIndex steps
+    them, into positions; returns the index after them. Filled a stretch between wraps at a time, so no
+   position waits on the one before it. */
+inline int circularPositions (int index, int length, int* positions, int count) noexcept
+{
+    for (int done = 0; done < count;)
+    {
+        const int stretch = std::min (count - done, std::max (1, length - index));
+        for (int k = 0; k < stretch; ++k)
+            positions[done + k] = index + k;
+        done += stretch;
+        index += stretch;
+        index = index < length ? index : 0;
+    }
+    return index;
+}
 } // namespace tharn::dsp

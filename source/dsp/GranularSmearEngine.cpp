@@ -71,11 +71,7 @@ void GranularSmearEngine::process (int channel, float* samples, int numSamples,
             state = random::drawRun (state, draws, n);
             const auto& [draw1, draw2, draw3, draw4] = draws;
             std::array<int, blockRunLength> writeAt;
-            for (int i = 0; i < n; ++i)
-            {
-                writeAt[i] = write;
-                write = nextIndex (write, length);
-            }
+            write = circularPositions (write, length, writeAt.data(), n);
 
             // The taps' positions depend only on the draws, so they are worked out for the whole run
             // at once. A negative distance reads ahead of the write position, which wraps to the

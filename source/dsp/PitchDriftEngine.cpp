@@ -98,15 +98,15 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
     for (size_t n = 0; n < count; ++n)
         wanderStep[n] = 0.0007f * random::bipolar (draws[0][n]);
 
-    // The recursive part, one sample after another: the wander, both oscillators' phases and the write
-    // position.
-    RunValues wanderRun, slowRun, fastRun;
     std::array<int, static_cast<size_t> (blockRunLength)> writeRun;
+    writeIndex[c] = circularPositions (writeIndex[c], bufferLength, writeRun.data(), numSamples);
+
+    // The recursive part, one sample after another: the wander and both oscillators' phases.
+    RunValues wanderRun, slowRun, fastRun;
     {
         float w = wander[c];
         float slowAngle = slowPhase[c];
         float fastAngle = fastPhase[c];
-        int write = writeIndex[c];
         // A step moves the wander by at most 0.0007, so from further inside than a run of steps can cover the
         // limits cannot bite: the run then leaves them out of the recursion, which halves its latency.
         const bool mayReachLimits = !(std::abs (w) < 1.0f - 0.001f * static_cast<float> (blockRunLength));
@@ -120,13 +120,10 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
             wanderRun[n] = w;
             slowRun[n] = slowAngle;
             fastRun[n] = fastAngle;
-            writeRun[n] = write;
-            write = nextIndex (write, bufferLength);
         }
         wander[c] = w;
         slowPhase[c] = slowAngle;
         fastPhase[c] = fastAngle;
-        writeIndex[c] = write;
     }
 
     // Where each sample reads, without state from sample to sample, so these lanes run side by side.
