@@ -28,6 +28,7 @@ void PitchDriftEngine::prepare (double newSampleRate, int numChannels)
     fastPhase.assign (channels, 0.0f);
     wander.assign (channels, 0.0f);
     rngState.resize (channels);
+    runs.resize (channels);
     for (size_t c = 0; c < channels; ++c)
         rngState[c] = 30097u + 7919u * static_cast<std::uint32_t> (c);
 
@@ -50,14 +51,22 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
     RunControls controls;
 
     // The smoothers are shared by the channels: a run reads them once per sample, then each channel goes
-    // through the whole run. Stepped even without channels, so the ramps keep time with the host.
+    // through the whole run. Stepped even without channels, so the ramps keep time with the host. The
+    // recursions of two channels share one loop: each waits on its own previous sample, so the two overlap.
     forEachRunOnWidestVectors (numSamples,
                                [&] (int start, int runLength)
                                {
                                    nextControls (controls, runLength);
                                    for (int ch = 0; ch < numChannels; ++ch)
-                                       processRun (ch, buffer.getWritePointer (ch, start), runLength,
-                                                   controls);
+                                       beginRun (ch, runLength, controls);
+                                   int ch = 0;
+                                   for (; ch + 2 <= numChannels; ch += 2)
+                                       advanceRecursions<2> (ch, runLength, controls);
+                                   if (ch < numChannels)
+                                       advanceRecursions<1> (ch, runLength, controls);
+                                   for (ch = 0; ch < numChannels; ++ch)
+                                       finishRun (ch, buffer.getWritePointer (ch, start), runLength,
+                                                  controls);
                                });
 }
 
@@ -78,53 +87,77 @@ void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noex
     }
 }
 
-void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
-                                   const RunControls& controls) noexcept
+void PitchDriftEngine::beginRun (int channel, int numSamples, const RunControls& controls) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    const auto count = static_cast<size_t> (numSamples);
+    const auto srf = static_cast<float> (sampleRate);
+    const float rateOffsetHz = 0.37f * static_cast<float> (channel);
+    auto& run = runs[c];
+
+    for (size_t n = 0; n < count; ++n)
+        run.fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
+
+    // The wander's random steps, drawn for the whole run at once.
+    random::RunDraws<1> draws;
+    rngState[c] = random::drawRun (rngState[c], draws, numSamples);
+    for (size_t n = 0; n < count; ++n)
+        run.wanderStep[n] = 0.0007f * random::bipolar (draws[0][n]);
+}
+
+/** The recursive part, one sample after another: the wander and both oscillators' phases of the given
+    channels. */
+template <size_t channels>
+void PitchDriftEngine::advanceRecursions (int firstChannel, int numSamples,
+                                          const RunControls& controls) noexcept
+{
+    const auto first = static_cast<size_t> (firstChannel);
+    ChannelRun* const run = runs.data() + first;
+    std::array<float, channels> w, slowAngle, fastAngle;
+    // A step moves the wander by at most 0.0007, so from further inside than a run of steps can cover the
+    // limits cannot bite: the run then leaves them out of the recursion, which halves its latency.
+    bool mayReachLimits = false;
+    for (size_t k = 0; k < channels; ++k)
+    {
+        w[k] = wander[first + k];
+        slowAngle[k] = slowPhase[first + k];
+        fastAngle[k] = fastPhase[first + k];
+        mayReachLimits =
+            mayReachLimits || !(std::abs (w[k]) < 1.0f - 0.001f * static_cast<float> (blockRunLength));
+    }
+
+    for (size_t n = 0; n < static_cast<size_t> (numSamples); ++n)
+        for (size_t k = 0; k < channels; ++k)
+        {
+            w[k] = 0.9995f * w[k] + run[k].wanderStep[n];
+            if (mayReachLimits)
+                w[k] = juce::jlimit (-1.0f, 1.0f, w[k]);
+            slowAngle[k] = advancePhase (slowAngle[k], controls.slowIncrement[n]);
+            fastAngle[k] = advancePhase (fastAngle[k], run[k].fastIncrement[n]);
+            run[k].wander[n] = w[k];
+            run[k].slowAngle[n] = slowAngle[k];
+            run[k].fastAngle[n] = fastAngle[k];
+        }
+
+    for (size_t k = 0; k < channels; ++k)
+    {
+        wander[first + k] = w[k];
+        slowPhase[first + k] = slowAngle[k];
+        fastPhase[first + k] = fastAngle[k];
+    }
+}
+
+void PitchDriftEngine::finishRun (int channel, float* samples, int numSamples,
+                                  const RunControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     const auto count = static_cast<size_t> (numSamples);
     const auto srf = static_cast<float> (sampleRate);
     const float phaseOffset = channel == 0 ? 0.0f : channelPhaseOffset;
-    const float rateOffsetHz = 0.37f * static_cast<float> (channel);
-
-    RunValues fastIncrement;
-    for (size_t n = 0; n < count; ++n)
-        fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
-
-    // The wander's random steps, drawn for the whole run at once.
-    random::RunDraws<1> draws;
-    rngState[c] = random::drawRun (rngState[c], draws, numSamples);
-    RunValues wanderStep;
-    for (size_t n = 0; n < count; ++n)
-        wanderStep[n] = 0.0007f * random::bipolar (draws[0][n]);
+    const auto& run = runs[c];
 
     std::array<int, static_cast<size_t> (blockRunLength)> writeRun;
     writeIndex[c] = circularPositions (writeIndex[c], bufferLength, writeRun.data(), numSamples);
-
-    // The recursive part, one sample after another: the wander and both oscillators' phases.
-    RunValues wanderRun, slowRun, fastRun;
-    {
-        float w = wander[c];
-        float slowAngle = slowPhase[c];
-        float fastAngle = fastPhase[c];
-        // A step moves the wander by at most 0.0007, so from further inside than a run of steps can cover the
-        // limits cannot bite: the run then leaves them out of the recursion, which halves its latency.
-        const bool mayReachLimits = !(std::abs (w) < 1.0f - 0.001f * static_cast<float> (blockRunLength));
-        for (size_t n = 0; n < count; ++n)
-        {
-            w = 0.9995f * w + wanderStep[n];
-            if (mayReachLimits)
-                w = juce::jlimit (-1.0f, 1.0f, w);
-            slowAngle = advancePhase (slowAngle, controls.slowIncrement[n]);
-            fastAngle = advancePhase (fastAngle, fastIncrement[n]);
-            wanderRun[n] = w;
-            slowRun[n] = slowAngle;
-            fastRun[n] = fastAngle;
-        }
-        wander[c] = w;
-        slowPhase[c] = slowAngle;
-        fastPhase[c] = fastAngle;
-    }
 
     // Where each sample reads, without state from sample to sample, so these lanes run side by side.
     const auto span = static_cast<float> (bufferLength);
@@ -134,10 +167,10 @@ void PitchDriftEngine::processRun (int channel, float* samples, int numSamples,
     RunValues fractionRun;
     for (size_t n = 0; n < count; ++n)
     {
-        const float fastSine = fast::preciseSin (fastRun[n] + 0.5f * phaseOffset);
-        const float slowSine = fast::preciseSin (slowRun[n] + phaseOffset);
+        const float fastSine = fast::preciseSin (run.fastAngle[n] + 0.5f * phaseOffset);
+        const float slowSine = fast::preciseSin (run.slowAngle[n] + phaseOffset);
         const float delayMs = slowSine * controls.slowDepthMs[n] + 8.0f + fastSine * controls.fastDepthMs[n] +
-                              2.5f * (wanderRun[n] * controls.chaos[n]);
+                              2.5f * (run.wander[n] * controls.chaos[n]);
         float delaySamples = delayMs * srf * 0.001f;
         delaySamples = delaySamples < 1.0f ? 1.0f : std::min (delaySamples, longestDelay);
         // Less than a line length from the write position, so one wrap each way does what wrapPosition does.

@@ -30,8 +30,21 @@ private:
         RunValues chaos;
     };
 
+    /** One channel's values over a run, from its own increments and steps to its recursions' states. */
+    struct ChannelRun
+    {
+        RunValues fastIncrement;
+        RunValues wanderStep;
+        RunValues wander;
+        RunValues slowAngle;
+        RunValues fastAngle;
+    };
+
     void nextControls (RunControls& controls, int numSamples) noexcept;
-    void processRun (int channel, float* samples, int numSamples, const RunControls& controls) noexcept;
+    void beginRun (int channel, int numSamples, const RunControls& controls) noexcept;
+    template <size_t channels>
+    void advanceRecursions (int firstChannel, int numSamples, const RunControls& controls) noexcept;
+    void finishRun (int channel, float* samples, int numSamples, const RunControls& controls) noexcept;
 
     double sampleRate = 44100.0;
     int bufferLength = 1;
@@ -41,6 +54,7 @@ private:
     std::vector<float> fastPhase; // radians
     std::vector<float> wander;    // smoothed random walk in [−1, 1]
     std::vector<std::uint32_t> rngState;
+    std::vector<ChannelRun> runs;
     juce::SmoothedValue<float> driftAmount;
     juce::SmoothedValue<float> flutterAmount;
     juce::SmoothedValue<float> chaosAmount;
