@@ -184,6 +184,7 @@ struct ModelCase
     float drift;
     float flutter;
     float chaos;
+    int channels = 2; // prepared and processed; channels go through their recursions in pairs and one alone
 };
 
 class PitchDriftDelayModel : public ::testing::TestWithParam<ModelCase>
@@ -203,9 +204,9 @@ TEST_P (PitchDriftDelayModel, DelayFollowsOscillatorsAndSeededWander)
     constexpr float rateF = 48000.0f;
     constexpr int numSamples = 48000;
     PitchDriftEngine engine;
-    engine.prepare (rate, 2);
+    engine.prepare (rate, c.channels);
     engine.setTargets (c.drift, c.flutter, c.chaos);
-    const auto delays = measureDelaySamples (engine, 2, numSamples);
+    const auto delays = measureDelaySamples (engine, c.channels, numSamples);
 
     juce::SmoothedValue<float> drift, flutter, chaos;
     tharn::dsp::prepareSmoother (drift, rate, 0.08, 0.0f);
@@ -251,7 +252,10 @@ TEST_P (PitchDriftDelayModel, DelayFollowsOscillatorsAndSeededWander)
 INSTANTIATE_TEST_SUITE_P (Settings, PitchDriftDelayModel,
                           ::testing::Values (ModelCase{0, 0.0f, 0.0f, 1.0f}, ModelCase{1, 0.0f, 0.0f, 1.0f},
                                              ModelCase{1, 0.0f, 1.0f, 0.0f}, ModelCase{0, 1.0f, 1.0f, 1.0f},
-                                             ModelCase{1, 1.0f, 1.0f, 1.0f}, ModelCase{1, 0.3f, 0.6f, 0.8f}));
+                                             ModelCase{1, 1.0f, 1.0f, 1.0f}, ModelCase{1, 0.3f, 0.6f, 0.8f},
+                                             ModelCase{0, 0.3f, 0.6f, 0.8f, 1},
+                                             ModelCase{0, 0.3f, 0.6f, 0.8f, 3},
+                                             ModelCase{2, 0.3f, 0.6f, 0.8f, 3}));
 
 TEST (PitchDriftEngine, MonoBufferLeavesTheSecondChannelsStateAlone)
 {
