@@ -260,6 +260,8 @@ struct FeedRepaintCase
     float amplitude;
     bool movingSignal;
     bool repaints;
+    /** Only the dust moves, so only its band is repainted, not the whole plot. */
+    bool onlyDust = false;
 };
 
 class WaveDisplayFeedRepaints : public ::testing::TestWithParam<FeedRepaintCase>
@@ -288,7 +290,7 @@ TEST_P (WaveDisplayFeedRepaints, RepaintThePlotOnlyWhenTheViewChanges)
         EXPECT_EQ (!repainted.isEmpty(), GetParam().repaints) << "tick " << tick;
         if (!repainted.isEmpty())
         {
-            EXPECT_EQ (repainted.getBounds(), display.plotArea());
+            EXPECT_EQ (repainted.getBounds(), GetParam().onlyDust ? display.dustArea() : display.plotArea());
         }
         EXPECT_EQ (tharn::test::largestDifference (window.picture, tharn::test::paintToImage (display)), 0)
             << "tick " << tick;
@@ -303,9 +305,45 @@ INSTANTIATE_TEST_SUITE_P (
                        FeedRepaintCase{"SettlingSpectrum", 1, 0.0f, 0.5f, false, true},
                        FeedRepaintCase{"MovingWave", 0, 0.0f, 0.5f, true, true},
                        FeedRepaintCase{"Memory", 2, 0.0f, 0.0f, false, true},
-                       FeedRepaintCase{"DustOverSteadyWave", 0, 0.21f, 0.5f, false, true},
+                       FeedRepaintCase{"DustOverSteadyWave", 0, 0.21f, 0.5f, false, true, true},
+                       FeedRepaintCase{"DustOverSilentSpectrum", 1, 0.9f, 0.0f, false, true, true},
+                       FeedRepaintCase{"DustOverMovingWave", 0, 0.9f, 0.5f, true, true},
+                       FeedRepaintCase{"DustOverMemory", 2, 0.9f, 0.0f, false, true},
                        FeedRepaintCase{"NoDustAtTwentyPercent", 0, 0.2f, 0.5f, false, false}),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+// A feed that moves only the dust repaints its band; a grain outside it would stay on the screen.
+TEST (WaveDisplayFeedRepaints, EveryGrainLiesInsideTheDustArea)
+{
+    for (const auto size :
+         {juce::Point<int> (315, 91), juce::Point<int> (472, 137), juce::Point<int> (240, 70)})
+    {
+        tharn::WaveDisplay display;
+        display.setSize (size.x, size.y);
+        display.eraseAmount = 1.0f;
+        const auto area = display.dustArea();
+        int grainPixels = 0;
+        for (int frame = 0; frame < 200; ++frame)
+        {
+            display.frameCounter = frame;
+            display.eraseAmount = 0.0f;
+            const auto clean = tharn::test::paintToImage (display);
+            display.eraseAmount = 1.0f;
+            const auto dusty = tharn::test::paintToImage (display);
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    if (clean.getPixelAt (x, y) != dusty.getPixelAt (x, y))
+                    {
+                        ++grainPixels;
+                        ASSERT_TRUE (area.contains (x, y))
+                            << "size " << size.x << "x" << size.y << ", frame " << frame << ": grain at " << x
+                            << ", " << y << " outside " << area.toString();
+                    }
+        }
+        EXPECT_GT (grainPixels, 0) << "size " << size.x << "x" << size.y;
+        EXPECT_LT (area.getHeight(), display.plotArea().getHeight()) << "the band is narrower than the plot";
+    }
+}
 
 TEST (WaveDisplayFeedRepaints, ThePlotAreaIsEverythingUnderTheTabRow)
 {

@@ -70,15 +70,17 @@ WaveDisplay::~WaveDisplay() = default;
 void WaveDisplay::feed (const std::array<std::atomic<float>, 4096>& waveRing, std::uint32_t waveWriteIndex,
                         float wetPeak, float tharn, float collapse, float erase) noexcept
 {
-    // Dust and the memory trace move on every tick; the other traces only when what they show changed.
-    bool traceChanged = mode == 2 || showsDust();
+    // The memory trace moves on every tick, the dust too while it shows; the other traces only when what they
+    // show changed.
+    bool traceChanged = mode == 2;
+    bool dustMoved = showsDust();
     const auto previousTharn = std::exchange (tharnAmount, juce::jlimit (0.0f, 1.0f, tharn));
     const auto previousCollapse = std::exchange (collapseAmount, juce::jlimit (0.0f, 1.0f, collapse));
     level = juce::jlimit (0.0f, 1.0f, wetPeak);
     eraseAmount = juce::jlimit (0.0f, 1.0f, erase);
     // Wraps like the 32-bit generators it seeds, instead of overflowing after years of ticks.
     frameCounter = static_cast<int> (static_cast<std::uint32_t> (frameCounter) + 1u);
-    traceChanged = traceChanged || showsDust();
+    dustMoved = dustMoved || showsDust();
 
     bool historyChanged = false;
     for (std::uint32_t k = 0; k < static_cast<std::uint32_t> (historySize); ++k)
@@ -111,6 +113,21 @@ void WaveDisplay::feed (const std::array<std::atomic<float>, 4096>& waveRing, st
 
     if (traceChanged)
         repaint (plotArea());
+    else if (dustMoved)
+        repaint (dustArea());
+}
+
+juce::Rectangle<int> WaveDisplay::dustArea() const noexcept
+{
+    // A grain is one pixel wide at a whole x from the plot's left edge to its right edge, and reaches at most
+    // a quarter of the plot's height above and below the middle line, with soft ends.
+    const auto plot = plotBounds();
+    const float reach = 0.25f * plot.getHeight();
+    return juce::Rectangle<float> (plot.getX(), plot.getCentreY() - reach, plot.getWidth() + 2.0f,
+                                   2.0f * reach)
+        .getSmallestIntegerContainer()
+        .expanded (0, 1)
+        .getIntersection (plotArea());
 }
 
 bool WaveDisplay::showsDust() const noexcept

@@ -47,8 +47,12 @@ public:
     int historyWriteIndex = 0;
     int historyCount = 0;
 
-    /** The part of the display a feed repaints: everything under the tab row. */
+    /** The part of the display a feed repaints when what the trace shows moved: everything under the tab
+        row. */
     juce::Rectangle<int> plotArea() const noexcept;
+    /** The part a feed repaints when only the dust moved: the band around the plot's middle line that the
+        grains reach. */
+    juce::Rectangle<int> dustArea() const noexcept;
 
 private:
     /** Refreshes the spectrum; true when any value changed. */
