@@ -3,6 +3,7 @@
 
 #include "PluginEditor.h"
 #include "presets/FactoryPresets.h"
+#include "ui/ThemeLookAndFeel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -1511,6 +1512,43 @@ TEST_F (EditorFixture, HasATooltipWindowForTheControlsTips)
              &e.inputGainSlider, &e.outputGainSlider, &e.bypassButton, &e.abButton, &e.settingsButton,
              &e.oversampleButton, &e.uiSizeButton})
         EXPECT_TRUE (tipOf (*control).isNotEmpty()) << control->getTitle();
+}
+
+// A tip resting over the lava ring is repainted with it on every frame; the editor's look keeps the tip's
+// text layout between paints. Whether a paint reuses the layout or lays out a new text, in either theme, the
+// tip looks exactly like JUCE's own.
+TEST (EditorTooltipLook, DrawsTipsExactlyLikeJuceWhileKeepingTheLayout)
+{
+    tharn::ThemeLookAndFeel look;
+    const auto paintTip = [&look] (const juce::String& text, bool own)
+    {
+        juce::Image image (juce::Image::ARGB, 420, 60, true);
+        juce::Graphics g (image);
+        if (own)
+            look.drawTooltip (g, text, image.getWidth(), image.getHeight());
+        else
+            look.juce::LookAndFeel_V4::drawTooltip (g, text, image.getWidth(), image.getHeight());
+        return image;
+    };
+
+    const juce::String longTip = "Window size: 75 %, 100 %, 125 % or 150 %, chosen by clicking the read-out "
+                                 "beside the size button, or by dragging the window's corner";
+    const std::vector<std::pair<bool, juce::String>> tips{{false, "THARN - INTENSITY"},
+                                                          {false, "THARN - INTENSITY"},
+                                                          {false, "MIX - DRY / WET"},
+                                                          {false, longTip},
+                                                          {true, longTip},
+                                                          {true, "THARN - INTENSITY"},
+                                                          {false, "THARN - INTENSITY"}};
+    for (const auto& [lightTheme, text] : tips)
+    {
+        look.setTheme (lightTheme, 1.0f);
+        const auto own = paintTip (text, true);
+        EXPECT_EQ (tharn::test::largestDifference (own, paintTip (text, false)), 0)
+            << (lightTheme ? "light: " : "dark: ") << text;
+        EXPECT_GT (tharn::test::largestDifference (own, paintTip ({}, false)), 0)
+            << "the text shows: " << text;
+    }
 }
 
 struct TooltipAreaCase

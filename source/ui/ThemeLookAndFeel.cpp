@@ -90,4 +90,26 @@ juce::Font ThemeLookAndFeel::getComboBoxFont (juce::ComboBox& box)
     return themeFont (juce::jmin (15.0f * scale, (float)box.getHeight() * 0.85f), false);
 }
 
+void ThemeLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    // JUCE's own tip: a 13 point bold line centred in lines of balanced length up to 400 pixels.
+    const auto textColour = findColour (juce::TooltipWindow::textColourId);
+    if (text != tipText || textColour != tipColour || tipLayout.getNumLines() == 0)
+    {
+        juce::AttributedString tip;
+        tip.setJustification (juce::Justification::centred);
+        tip.append (text, juce::Font (13.0f, juce::Font::bold), textColour);
+        tipLayout.createLayoutWithBalancedLineLengths (tip, 400.0f);
+        tipText = text;
+        tipColour = textColour;
+    }
+
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    constexpr float cornerSize = 5.0f;
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
+    tipLayout.draw (g, bounds);
+}
 } // namespace tharn

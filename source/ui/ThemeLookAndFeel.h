@@ -29,8 +29,16 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
+    /** The usual tip, drawn exactly as JUCE draws it; only its text layout is kept between paints, since a
+        tip resting over the lava ring is repainted with it on every frame. */
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+
 private:
     bool light = false;
     float scale = 1.0f;
+
+    juce::String tipText;
+    juce::Colour tipColour;
+    juce::TextLayout tipLayout;
 };
 } // namespace tharn
