@@ -1,5 +1,7 @@
 #include "Parameters.h"
 
+#include <cstring>
+
 namespace tharn
 {
 namespace
@@ -111,6 +113,43 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
+ParameterReader::CachedParameter::CachedParameter (const juce::RangedAudioParameter* p) noexcept
+    : parameter (p)
+    , floatParameter (dynamic_cast<const juce::AudioParameterFloat*> (p))
+    , choiceParameter (dynamic_cast<const juce::AudioParameterChoice*> (p))
+{
+    if (parameter != nullptr)
+    {
+        stored = storedBits();
+        plain = plainValueOf (*parameter);
+    }
+}
+
+// What the plain value is worked out from, cheaper to read than the normalised value: a float parameter's
+// normalised value and a choice's follow from the value they store (a choice stores a whole index), and any
+// other parameter stores its normalised value.
+std::uint32_t ParameterReader::CachedParameter::storedBits() const noexcept
+{
+    if (choiceParameter != nullptr)
+        return static_cast<std::uint32_t> (choiceParameter->getIndex());
+    const float value = floatParameter != nullptr ? floatParameter->get() : parameter->getValue();
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool ParameterReader::CachedParameter::refresh() noexcept
+{
+    if (parameter == nullptr)
+        return false;
+    const auto bits = storedBits();
+    if (bits == stored)
+        return false;
+    stored = bits;
+    plain = plainValueOf (*parameter);
+    return true;
+}
+
 ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& parameters)
     : inputGain (parameters.getParameter (ParamID::inputGain))
     , outputGain (parameters.getParameter (ParamID::outputGain))
@@ -134,37 +173,49 @@ ParameterReader::ParameterReader (juce::AudioProcessorValueTreeState& parameters
 {
 }
 
-ParameterSnapshot ParameterReader::snapshot() const noexcept
+std::array<ParameterReader::CachedParameter*, 19> ParameterReader::all() noexcept
 {
-    const auto read = [] (const juce::RangedAudioParameter* parameter)
-    { return parameter != nullptr ? plainValueOf (*parameter) : 0.0f; };
+    return {&inputGain,  &outputGain, &memory,     &confession, &burden,   &tharn, &shame,
+            &spiral,     &erase,      &punishment, &decay,      &collapse, &mix,   &mode,
+            &oversample, &sync,       &bypass,     &theme,      &uiSize};
+}
 
-    ParameterSnapshot s;
-    s.inputGain = read (inputGain);
-    s.outputGain = read (outputGain);
-    s.memory = read (memory);
-    s.confession = read (confession);
-    s.burden = read (burden);
-    s.tharn = read (tharn);
-    s.shame = read (shame);
-    s.spiral = read (spiral);
-    s.erase = read (erase);
-    s.punishment = read (punishment);
-    s.decay = read (decay);
-    s.collapse = read (collapse);
-    s.mix = read (mix);
-    s.mode = static_cast<TharnMode> (roundHalfEven (read (mode)));
-    s.oversample = static_cast<OversampleMode> (roundHalfEven (read (oversample)));
-    s.sync = read (sync) > 0.5f;
-    s.bypass = read (bypass) > 0.5f;
-    s.theme = roundHalfEven (read (theme));
-    s.uiSize = read (uiSize);
+const ParameterSnapshot& ParameterReader::snapshot() noexcept
+{
+    changed = !read;
+    read = true;
+    for (auto* parameter : all())
+        changed = parameter->refresh() || changed;
+    if (!changed)
+        return current;
+
+    auto& s = current;
+    s.inputGain = inputGain.plain;
+    s.outputGain = outputGain.plain;
+    s.memory = memory.plain;
+    s.confession = confession.plain;
+    s.burden = burden.plain;
+    s.tharn = tharn.plain;
+    s.shame = shame.plain;
+    s.spiral = spiral.plain;
+    s.erase = erase.plain;
+    s.punishment = punishment.plain;
+    s.decay = decay.plain;
+    s.collapse = collapse.plain;
+    s.mix = mix.plain;
+    s.mode = static_cast<TharnMode> (roundHalfEven (mode.plain));
+    s.oversample = static_cast<OversampleMode> (roundHalfEven (oversample.plain));
+    s.sync = sync.plain > 0.5f;
+    s.bypass = bypass.plain > 0.5f;
+    s.theme = roundHalfEven (theme.plain);
+    s.uiSize = uiSize.plain;
     return s;
 }
 
 ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters)
 {
-    return ParameterReader (parameters).snapshot();
+    ParameterReader reader (parameters);
+    return reader.snapshot();
 }
 
 float getParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id)

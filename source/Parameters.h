@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <cstdint>
+
 namespace tharn
 {
 /** Parameter IDs. They are stored in host projects and preset files, so they never change. */
@@ -77,36 +80,67 @@ std::unique_ptr<juce::AudioParameterFloat> makeGain (const juce::String& id, con
 std::unique_ptr<juce::AudioParameterFloat> makePercent (const juce::String& id, const juce::String& name,
                                                         float defaultValue);
 
-/** The nineteen parameter objects, found by ID once so that taking a snapshot never searches the tree. */
+/** The nineteen parameter objects, found by ID once so that taking a snapshot never searches the tree. A
+    reader keeps the plain values it last worked out, so it serves one thread at a time. */
 class ParameterReader
 {
 public:
     explicit ParameterReader (juce::AudioProcessorValueTreeState& parameters);
 
     /** Reads all nineteen parameters; lock-free and allocation-free, so it is safe on the audio thread.
-        A parameter missing from the tree reads as 0 (false). */
-    ParameterSnapshot snapshot() const noexcept;
+        A parameter missing from the tree reads as 0 (false). Only a parameter whose stored value moved
+        since the previous read is converted to plain units again: the knobs move far less often than a
+        host asks for blocks. */
+    const ParameterSnapshot& snapshot() noexcept;
+
+    /** Whether the latest snapshot() found a parameter moved since the one before it; true for the first. */
+    bool lastSnapshotChanged() const noexcept { return changed; }
 
 private:
-    juce::RangedAudioParameter* inputGain;
-    juce::RangedAudioParameter* outputGain;
-    juce::RangedAudioParameter* memory;
-    juce::RangedAudioParameter* confession;
-    juce::RangedAudioParameter* burden;
-    juce::RangedAudioParameter* tharn;
-    juce::RangedAudioParameter* shame;
-    juce::RangedAudioParameter* spiral;
-    juce::RangedAudioParameter* erase;
-    juce::RangedAudioParameter* punishment;
-    juce::RangedAudioParameter* decay;
-    juce::RangedAudioParameter* collapse;
-    juce::RangedAudioParameter* mix;
-    juce::RangedAudioParameter* mode;
-    juce::RangedAudioParameter* oversample;
-    juce::RangedAudioParameter* sync;
-    juce::RangedAudioParameter* bypass;
-    juce::RangedAudioParameter* theme;
-    juce::RangedAudioParameter* uiSize;
+    /** One parameter's plain value, with the stored value it was worked out from. */
+    class CachedParameter
+    {
+    public:
+        explicit CachedParameter (const juce::RangedAudioParameter* parameter) noexcept;
+
+        /** Works the plain value out again if the stored value moved; returns whether it did. */
+        bool refresh() noexcept;
+
+        float plain = 0.0f;
+
+    private:
+        std::uint32_t storedBits() const noexcept;
+
+        const juce::RangedAudioParameter* parameter;
+        const juce::AudioParameterFloat* floatParameter;
+        const juce::AudioParameterChoice* choiceParameter;
+        std::uint32_t stored = 0;
+    };
+
+    std::array<CachedParameter*, 19> all() noexcept;
+
+    CachedParameter inputGain;
+    CachedParameter outputGain;
+    CachedParameter memory;
+    CachedParameter confession;
+    CachedParameter burden;
+    CachedParameter tharn;
+    CachedParameter shame;
+    CachedParameter spiral;
+    CachedParameter erase;
+    CachedParameter punishment;
+    CachedParameter decay;
+    CachedParameter collapse;
+    CachedParameter mix;
+    CachedParameter mode;
+    CachedParameter oversample;
+    CachedParameter sync;
+    CachedParameter bypass;
+    CachedParameter theme;
+    CachedParameter uiSize;
+    ParameterSnapshot current;
+    bool read = false;
+    bool changed = true;
 };
 
 /** A one-off snapshot, for code that does not keep a reader. */

@@ -120,6 +120,7 @@ void TharnMachineAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
                                      smoothers[i]->getTargetValue());
 
     snapSmoothersToParameters();
+    targetsCurrent = false;
 }
 
 std::array<juce::SmoothedValue<float>*, 12> TharnMachineAudioProcessor::processorSmoothers() noexcept
@@ -131,7 +132,7 @@ std::array<juce::SmoothedValue<float>*, 12> TharnMachineAudioProcessor::processo
 
 void TharnMachineAudioProcessor::snapSmoothersToParameters()
 {
-    const auto snapshot = parameterReader.snapshot();
+    const auto& snapshot = parameterReader.snapshot();
     const auto values = smootherTargets (snapshot, mapper.map (snapshot));
     const auto smoothers = processorSmoothers();
     for (size_t i = 0; i < smoothers.size(); ++i)
@@ -223,18 +224,29 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     meterProcessor.process (buffer, inputLevelDb, inputClipHold);
     copyDryInput (buffer, numCh);
 
-    const auto snapshot = parameterReader.snapshot();
-    const auto targets = mapper.map (snapshot);
-
+    const auto& snapshot = parameterReader.snapshot();
     const float tharnAmount = tharn::unitFromPercent (snapshot.tharn);
 
+    // The knobs move far less often than blocks go by: the targets and the voicing engine's settings are
+    // worked out again only when a parameter moved, and on the first block after preparing.
+    if (parameterReader.lastSnapshotChanged() || !targetsCurrent)
+    {
+        mappedTargets = mapper.map (snapshot);
+        emotionalVoicing.configure (snapshot.mode, tharnAmount, tharn::unitFromPercent (snapshot.confession),
+                                    tharn::unitFromPercent (snapshot.burden),
+                                    tharn::unitFromPercent (snapshot.spiral),
+                                    tharn::unitFromPercent (snapshot.erase),
+                                    tharn::unitFromPercent (snapshot.collapse), mappedTargets.voicing);
+        targetsCurrent = true;
+    }
+
     inputStage.setGainDecibels (snapshot.inputGain);
-    preamp.setTargets (tharnAmount, targets.weight, snapshot.oversample != tharn::OversampleMode::Off);
-    pitchDrift.setTargets (targets.drift, targets.flutter, targets.chaos);
+    preamp.setTargets (tharnAmount, mappedTargets.weight, snapshot.oversample != tharn::OversampleMode::Off);
+    pitchDrift.setTargets (mappedTargets.drift, mappedTargets.flutter, mappedTargets.chaos);
     mixStage.setTargets (snapshot.mix, snapshot.outputGain);
 
     // A smoother ignores a target equal to its present one, so an unchanged control keeps its ramp.
-    const auto values = smootherTargets (snapshot, targets);
+    const auto values = smootherTargets (snapshot, mappedTargets);
     const auto smoothers = processorSmoothers();
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i]->setTargetValue (values[i]);
@@ -243,12 +255,10 @@ void TharnMachineAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer)
     preamp.process (buffer);
     pitchDrift.process (buffer);
 
-    wetBuffer.clear();
-    emotionalVoicing.configure (
-        snapshot.mode, tharnAmount, tharn::unitFromPercent (snapshot.confession),
-        tharn::unitFromPercent (snapshot.burden), tharn::unitFromPercent (snapshot.spiral),
-        tharn::unitFromPercent (snapshot.erase), tharn::unitFromPercent (snapshot.collapse), targets.voicing);
-    runWetChain (buffer, numCh, targets, tharnAmount);
+    // The wet chain writes the whole block of its channels; the rest read as silence.
+    for (int ch = numCh; ch < wetBuffer.getNumChannels(); ++ch)
+        wetBuffer.clear (ch, 0, buffer.getNumSamples());
+    runWetChain (buffer, numCh, mappedTargets, tharnAmount);
 
     if (outputs >= 2)
         tharn::dsp::blendWetChannels (wetBuffer, buffer.getNumSamples());
@@ -373,7 +383,7 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
         start += runLength;
     }
 
-    wetPeakDisplay.exchange (peak);
+    wetPeakDisplay.store (peak, std::memory_order_relaxed);
 }
 
 void TharnMachineAudioProcessor::applyBypassCrossfade (juce::AudioBuffer<float>& buffer, int numChannels)
@@ -411,8 +421,8 @@ void TharnMachineAudioProcessor::appendWaveHistory (const juce::AudioBuffer<floa
                                         average[i] += samples[i];
                                 }
                                 if (channels > 0)
-                                    for (auto& v : average)
-                                        v /= static_cast<float> (channels);
+                                    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+                                        average[i] /= static_cast<float> (channels);
 
                                 for (size_t i = 0; i < static_cast<size_t> (n); ++i)
                                     waveRing[index++ & (waveRingSize - 1)].store (average[i],

@@ -150,6 +150,10 @@ private:
 
     tharn::ParameterReader parameterReader{parameters};
     tharn::TharnMacroMapper mapper;
+    /** The targets mapped from the latest snapshot, and whether they (and the voicing engine's settings)
+        follow it: the first block after preparing works them out again. */
+    tharn::MacroTargets mappedTargets;
+    bool targetsCurrent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TharnMachineAudioProcessor)
 };

@@ -1,4 +1,7 @@
 #include "TestHelpers.h"
+#include "presets/FactoryPresets.h"
+
+#include <cstring>
 
 namespace
 {
@@ -221,4 +224,119 @@ TEST (Parameters, PlainWritesClampAndAreOneGestureEach)
     EXPECT_EQ (host.changes.size(), 2);
     EXPECT_EQ (host.gestureBegins, 2);
     processor.removeListener (&host);
+}
+
+namespace
+{
+// The fields in which two snapshots differ, bit for bit, so that a value one rounding step off shows.
+std::vector<std::string> differingFields (const tharn::ParameterSnapshot& a,
+                                          const tharn::ParameterSnapshot& b)
+{
+    using S = tharn::ParameterSnapshot;
+    const std::pair<const char*, float S::*> floats[]{{"input_gain", &S::inputGain},
+                                                      {"output_gain", &S::outputGain},
+                                                      {"memory", &S::memory},
+                                                      {"confession", &S::confession},
+                                                      {"burden", &S::burden},
+                                                      {"tharn", &S::tharn},
+                                                      {"shame", &S::shame},
+                                                      {"spiral", &S::spiral},
+                                                      {"erase", &S::erase},
+                                                      {"punishment", &S::punishment},
+                                                      {"decay", &S::decay},
+                                                      {"collapse", &S::collapse},
+                                                      {"mix", &S::mix},
+                                                      {"ui_size", &S::uiSize}};
+    std::vector<std::string> fields;
+    for (const auto& [id, member] : floats)
+        if (std::memcmp (&(a.*member), &(b.*member), sizeof (float)) != 0)
+            fields.emplace_back (id);
+    const std::pair<const char*, bool> others[]{{"mode", a.mode != b.mode},
+                                                {"oversample", a.oversample != b.oversample},
+                                                {"sync", a.sync != b.sync},
+                                                {"bypass", a.bypass != b.bypass},
+                                                {"theme", a.theme != b.theme}};
+    for (const auto& [id, differs] : others)
+        if (differs)
+            fields.emplace_back (id);
+    return fields;
+}
+} // namespace
+
+// The audio thread keeps one reader, which converts a parameter again only when its stored value moved. Every
+// way a host, the editor, automation, a preset or a saved state changes a parameter must reach the next
+// snapshot, exactly as a reader made afresh sees it, and the reader must say that the snapshot moved.
+TEST (Parameters, AKeptReaderSeesEveryChangeAsAFreshReaderDoes)
+{
+    TharnMachineAudioProcessor processor;
+    auto& params = processor.parameters;
+    tharn::ParameterReader kept (params);
+
+    juce::MemoryBlock savedState;
+    {
+        TharnMachineAudioProcessor other;
+        other.presetManager.loadFactoryPreset (5);
+        tharn::setParameterPlainValue (other.parameters, tharn::ParamID::decay, 13.37f);
+        other.getStateInformation (savedState);
+    }
+
+    tharn::ParameterSnapshot previous = kept.snapshot();
+    EXPECT_TRUE (kept.lastSnapshotChanged()) << "the first snapshot";
+    int changes = 0;
+    const auto check = [&] (const std::string& after)
+    {
+        const auto fresh = tharn::snapshotFromValueTreeState (params);
+        const auto& s = kept.snapshot();
+        EXPECT_EQ (differingFields (s, fresh), std::vector<std::string>{}) << "after " << after;
+        if (!differingFields (fresh, previous).empty())
+        {
+            ++changes;
+            EXPECT_TRUE (kept.lastSnapshotChanged()) << "after " << after;
+        }
+        previous = s;
+        kept.snapshot();
+        EXPECT_FALSE (kept.lastSnapshotChanged()) << "a second read after " << after;
+    };
+
+    // What a plug-in wrapper does with a host's automation (the stored value only, nobody told), and what
+    // the editor and the host's own controls do (the host told as well); each normalised value moves every
+    // parameter, the last by one rounding step of a float.
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID().toStdString();
+        for (const float normalised : {1.0f, 0.0f, 0.318f, 0.5f, 0.77f, std::nextafter (0.77f, 1.0f)})
+        {
+            ranged->setValue (normalised);
+            check (id + " set to " + std::to_string (normalised));
+        }
+        ranged->setValueNotifyingHost (0.25f);
+        check (id + " set by the host");
+    }
+
+    // The typed parameters' own setters.
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (params.getParameter (tharn::ParamID::mode));
+    auto* bypass = dynamic_cast<juce::AudioParameterBool*> (params.getParameter (tharn::ParamID::bypass));
+    auto* memory = dynamic_cast<juce::AudioParameterFloat*> (params.getParameter (tharn::ParamID::memory));
+    ASSERT_TRUE (mode != nullptr && bypass != nullptr && memory != nullptr);
+    *mode = 3;
+    check ("the mode chosen");
+    *bypass = true;
+    check ("bypass switched");
+    *memory = 1999.0f;
+    check ("the memory typed");
+
+    for (int index = 0; index < static_cast<int> (tharn::getFactoryPresets().size()); ++index)
+    {
+        processor.setCurrentProgram (index);
+        check ("factory preset " + std::to_string (index));
+    }
+    tharn::setParameterPlainValue (params, tharn::ParamID::shame, 801.0f);
+    check ("a plain write");
+    processor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+    check ("a restored state");
+
+    // Each parameter moved the snapshot three times at least.
+    EXPECT_GE (changes, 19 * 3);
 }
