@@ -180,6 +180,21 @@ TEST (FastPrimitives, CachedOnePoleCoefficientFollowsEveryChangeOfCorner)
     EXPECT_EQ (cache (999.99994f),
                tharn::dsp::onePoleCoefficient (999.99994f, tharn::dsp::maxOnePoleHz (96000.0), 96000.0f));
 }
+TEST (FastPrimitives, CachedDecibelGainFollowsEveryChangeOfSetting)
+{
+    // Repeats, both zeros, the floor, NaN twice and a step of one rounding unit: every call gives the bits
+    // decibelsToGain gives.
+    tharn::dsp::DecibelGainCache cache;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float decibels : {0.0f, 0.0f, -0.0f, 6.0f, 6.0f, std::nextafter (6.0f, 7.0f), -100.0f, -24.0f, nan,
+                           nan, -24.0f, 24.0f})
+    {
+        const float expected = tharn::dsp::decibelsToGain (decibels);
+        const float actual = cache (decibels);
+        EXPECT_EQ (std::memcmp (&actual, &expected, sizeof actual), 0) << decibels;
+    }
+}
+
 // The array forms of tanh and the soft limit choose, eight values at a time, which side of the curve to work
 // out. Each value must still get the bits it gets alone, whatever its neighbours, the array's length and
 // where a block starts, and on either vector width.

@@ -518,4 +518,24 @@ inline int circularPositions (int index, int length, int* positions, int count) 
     }
     return index;
 }
+
+/** decibelsToGain of a setting that moves only now and then, worked out again only when it moves. A NaN
+    setting never matches, and both zeros give the same gain, so this always returns decibelsToGain's bits. */
+class DecibelGainCache
+{
+public:
+    float operator() (float decibels) noexcept
+    {
+        if (!(decibels == lastDecibels))
+        {
+            lastDecibels = decibels;
+            gain = decibelsToGain (decibels);
+        }
+        return gain;
+    }
+
+private:
+    float lastDecibels = std::numeric_limits<float>::quiet_NaN();
+    float gain = 0.0f;
+};
 } // namespace tharn::dsp

@@ -14,7 +14,7 @@ void InputStage::prepare (double newSampleRate, int numChannels)
 
 void InputStage::setGainDecibels (float decibels) noexcept
 {
-    gain.setTargetValue (decibelsToGain (decibels));
+    gain.setTargetValue (gainOf (decibels));
 }
 
 void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -14,7 +14,7 @@ void MixStage::prepare (double sampleRate)
 void MixStage::setTargets (float mixPercent, float outputGainDb) noexcept
 {
     mix.setTargetValue (juce::jlimit (0.0f, 1.0f, mixPercent * 0.01f));
-    outputGain.setTargetValue (decibelsToGain (outputGainDb));
+    outputGain.setTargetValue (outputGainOf (outputGainDb));
 }
 
 void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dryBuffer,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
@@ -22,6 +24,7 @@ public:
 private:
     juce::SmoothedValue<float> mix;
     juce::SmoothedValue<float> outputGain;
+    DecibelGainCache outputGainOf;
     // The crossfade gains for the mix position they were last computed for; they move only with the mix.
     float lawPosition = std::numeric_limits<float>::quiet_NaN();
     float dryGain = 0.0f;
