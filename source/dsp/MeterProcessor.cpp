@@ -47,17 +47,19 @@ void MeterProcessor::process (const juce::AudioBuffer<float>& buffer,
                 level = std::max (floorDb, 20.0f * std::log10 (peak));
         }
 
-        const float previous = levels[k].load();
+        // Only this thread writes the meters, and the editor reads each on its own, so plain stores do: a
+        // locked exchange would cost more than the peak search of a short block.
+        const float previous = levels[k].load (std::memory_order_relaxed);
         const float fallen =
             previous + static_cast<float> (numSamples) * -0.08f * 44100.0f / static_cast<float> (sampleRate);
         const float next = level > previous ? level : fallen;
-        levels[k].exchange (std::max (floorDb, next));
+        levels[k].store (std::max (floorDb, next), std::memory_order_relaxed);
 
-        const int hold = clipHolds[k].load();
+        const int hold = clipHolds[k].load (std::memory_order_relaxed);
         if (peak >= 0.999f)
-            clipHolds[k].exchange (static_cast<int> (sampleRate * 0.75));
+            clipHolds[k].store (static_cast<int> (sampleRate * 0.75), std::memory_order_relaxed);
         else
-            clipHolds[k].exchange (std::max (0, hold - numSamples));
+            clipHolds[k].store (std::max (0, hold - numSamples), std::memory_order_relaxed);
     }
 }
 } // namespace tharn::dsp
