@@ -193,20 +193,60 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
         run.recorded[n] = finiteOrZero (samples[n]) * config.inputDrive;
     softLimit (run.recorded.data(), static_cast<int> (numSamples), 0.98f);
 
-    // The window phases advance sample by sample, exactly as they always have, the four voices' phases side
-    // by side in locals (the stores into the run cannot touch them). A phase stays in [0, 1) and a step is
-    // below 1 (a window lasts more than a sample), so a sum below 2 wraps by taking 1 off, as dropping its
-    // whole part would.
+    // The band filters' inputs and the wander's draws do not depend on the recursions, so they are formed
+    // over the run first (each draw straight from the generator's state at the start of the run).
+    const float bodyInput = 1.0f - bodyCoefficient;
+    const float airInput = 1.0f - airCoefficient;
+    random::RunDraws<1> draws;
+    s.rngState = random::drawRun (s.rngState, draws, static_cast<int> (numSamples));
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        run.body[n] = bodyInput * run.recorded[n];
+        run.air[n] = airInput * run.recorded[n];
+        run.wander[n] = 0.004f * random::bipolar (draws[0][n]);
+    }
+
+    // The serial part, in one loop so that the recursions overlap: the window phases, the three one-pole
+    // states and the tremolo phase, each advanced sample by sample exactly as it always has been. States and
+    // coefficients are copied to locals: the compiler must assume that a store into the run may overwrite
+    // the channel state or the engine's members, which would send every state through memory between
+    // samples. A window phase stays in [0, 1) and a step is below 1 (a window lasts more than a sample), so
+    // a sum below 2 wraps by taking 1 off, as dropping its whole part would.
     VoiceLanes phase = s.phase;
     const VoiceLanes phaseStep = heads.phaseStep;
+    const float bodyPole = bodyCoefficient;
+    const float airPole = airCoefficient;
+    const float lfoIncrement = s.lfoIncrement;
+    float body = s.bodyState;
+    float air = s.airState;
+    float wander = s.wander;
+    float lfoPhase = s.lfoPhase;
     for (size_t n = 0; n < numSamples; ++n)
+    {
         for (size_t i = 0; i < voiceCount; ++i)
         {
             run.voices[i].phase[n] = phase[i];
             const float advanced = phase[i] + phaseStep[i];
             phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
         }
+
+        body = run.body[n] + bodyPole * body;
+        air = run.air[n] + airPole * air;
+        wander = 0.996f * wander + run.wander[n];
+        run.body[n] = body;
+        run.air[n] = air;
+        run.wander[n] = wander;
+
+        lfoPhase += lfoIncrement;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+        run.lfoPhase[n] = lfoPhase;
+    }
     s.phase = phase;
+    s.bodyState = body;
+    s.airState = air;
+    s.wander = wander;
+    s.lfoPhase = lfoPhase;
 
     // A run is far shorter than the recording, so its write positions wrap at most once.
     const int firstWrite = s.writeIndex;
@@ -284,35 +324,6 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
             const float w2 = voice.window2[n];
             run.voiceSum[n] += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
         }
-    }
-
-    // The band filters' inputs and the wander's draws do not depend on the recursions, so they are formed
-    // over the run first (each draw straight from the generator's state at the start of the run), and the
-    // serial loop only carries the three states and the tremolo phase.
-    const float bodyInput = 1.0f - bodyCoefficient;
-    const float airInput = 1.0f - airCoefficient;
-    random::RunDraws<1> draws;
-    s.rngState = random::drawRun (s.rngState, draws, static_cast<int> (numSamples));
-    for (size_t n = 0; n < numSamples; ++n)
-    {
-        run.body[n] = bodyInput * run.recorded[n];
-        run.air[n] = airInput * run.recorded[n];
-        run.wander[n] = 0.004f * random::bipolar (draws[0][n]);
-    }
-
-    for (size_t n = 0; n < numSamples; ++n)
-    {
-        s.bodyState = run.body[n] + bodyCoefficient * s.bodyState;
-        s.airState = run.air[n] + airCoefficient * s.airState;
-        s.wander = 0.996f * s.wander + run.wander[n];
-        run.body[n] = s.bodyState;
-        run.air[n] = s.airState;
-        run.wander[n] = s.wander;
-
-        s.lfoPhase += s.lfoIncrement;
-        if (s.lfoPhase > twoPi)
-            s.lfoPhase -= twoPi;
-        run.lfoPhase[n] = s.lfoPhase;
     }
 
     for (size_t n = 0; n < numSamples; ++n)
