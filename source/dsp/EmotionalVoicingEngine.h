@@ -150,7 +150,8 @@ private:
         Run lfoPhase{};
     };
 
-    /** Up to blockRunLength samples of a channel whose state and recording are `s` and `buffer`. */
+    /** Up to blockRunLength samples of a channel whose state and recording are `s` and `buffer`, in place:
+        they come in driven and soft-limited and leave voiced, before the output's soft limit. */
     void processRun (ChannelState& s, float* buffer, float* samples, size_t numSamples) noexcept;
 
     double sampleRate = 44100.0;
