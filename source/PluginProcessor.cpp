@@ -340,44 +340,64 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
             feedbackControls = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
         }
 
+        // The buses are mono or stereo. The chain runs stage by stage over each channel, except that the
+        // recursive stages take the channels side by side.
+        std::array<RunValues, 2> dry, x, returns;
+        const std::array<float*, 2> chainRuns{x[0].data(), x[1].data()};
+        jassert (numChannels <= static_cast<int> (x.size()));
+        const auto length = static_cast<size_t> (runLength);
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            RunValues dry, x, blended, voiced, returns;
-            const auto length = static_cast<size_t> (runLength);
+            const auto c = static_cast<size_t> (ch);
             if (hostChannels > 0)
-                std::copy_n (host[ch < hostChannels ? ch : 0] + start, length, dry.begin());
+                std::copy_n (host[ch < hostChannels ? ch : 0] + start, length, dry[c].begin());
             else
-                std::fill_n (dry.begin(), length, 0.0f);
+                std::fill_n (dry[c].begin(), length, 0.0f);
 
-            reverseDelay.play (ch, dry.data(), feedbackMatrix.getReturn (ch), x.data());
-            granularSmear.process (ch, x.data(), runLength, smearControls);
-            shameFilter.process (ch, x.data(), runLength, shameCutoffHz, bodyGain);
+            reverseDelay.play (ch, dry[c].data(), feedbackMatrix.getReturn (ch), x[c].data());
+            granularSmear.process (ch, x[c].data(), runLength, smearControls);
+        }
 
-            std::copy_n (x.begin(), length, blended.begin());
+        shameFilter.process (chainRuns.data(), numChannels, runLength, shameCutoffHz, bodyGain);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto c = static_cast<size_t> (ch);
+            RunValues blended, voiced;
+            std::copy_n (x[c].begin(), length, blended.begin());
             darkChamber.process (ch, blended.data(), runLength, chamberControls);
             for (size_t i = 0; i < length; ++i)
             {
-                blended[i] = DarkChamberEngine::blend (x[i], blended[i], chamber);
-                voiced[i] = EmotionalVoicingEngine::inputBlend (blended[i], dry[i], reverseMix, tharnAmount);
+                blended[i] = DarkChamberEngine::blend (x[c][i], blended[i], chamber);
+                voiced[i] =
+                    EmotionalVoicingEngine::inputBlend (blended[i], dry[c][i], reverseMix, tharnAmount);
             }
 
             emotionalVoicing.process (ch, voiced.data(), runLength);
             for (size_t i = 0; i < length; ++i)
-                x[i] = EmotionalVoicingEngine::outputBlend (blended[i], voiced[i], reverseMix, tharnAmount,
-                                                            targets.voicing);
+                x[c][i] = EmotionalVoicingEngine::outputBlend (blended[i], voiced[i], reverseMix, tharnAmount,
+                                                               targets.voicing);
+        }
 
-            degradation.process (ch, x.data(), runLength, degradationControls);
-            collapse.process (ch, x.data(), runLength, collapseControls);
+        degradation.process (chainRuns.data(), numChannels, runLength, degradationControls);
+        collapse.process (chainRuns.data(), numChannels, runLength, collapseControls);
 
-            FeedbackMatrix::wetDrive (x.data(), runLength, targets.wetDrive);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto c = static_cast<size_t> (ch);
+            FeedbackMatrix::wetDrive (x[c].data(), runLength, targets.wetDrive);
             float* const out = wet[ch] + start;
-            std::copy_n (x.begin(), length, out);
+            std::copy_n (x[c].begin(), length, out);
             for (size_t i = 0; i < length; ++i)
                 peak = std::max (peak, std::abs (out[i]));
-
-            feedbackMatrix.process (ch, out, returns.data(), runLength, feedbackControls);
-            reverseDelay.record (ch, dry.data(), returns.data());
         }
+
+        const std::array<float*, 2> returnRuns{returns[0].data(), returns[1].data()};
+        feedbackMatrix.process (chainRuns.data(), returnRuns.data(), numChannels, runLength,
+                                feedbackControls);
+        for (int ch = 0; ch < numChannels; ++ch)
+            reverseDelay.record (ch, dry[static_cast<size_t> (ch)].data(),
+                                 returns[static_cast<size_t> (ch)].data());
 
         reverseDelay.endRun();
         start += runLength;

@@ -221,3 +221,15 @@ TEST (CollapseEngine, RunsSoundLikeSingleSamples)
         [&controls] (CollapseEngine& engine, int ch, float* x, int count)
         { engine.process (ch, x, count, controls); });
 }
+
+// Two channels' drop and wobble recursions take turns in one loop; neither may change the other's sound.
+TEST (CollapseEngine, ChannelsTogetherSoundLikeOneAtATime)
+{
+    const auto controls = CollapseEngine::controlsFor (1.0f);
+    tharn::test::expectChannelsTogetherMatchOneAtATime<CollapseEngine> (
+        [] (CollapseEngine& engine) { engine.prepare (3); }, 30000,
+        [&controls] (CollapseEngine& engine, float* const* x, int channels, int count)
+        { engine.process (x, channels, count, controls); },
+        [&controls] (CollapseEngine& engine, int ch, float* x, int count)
+        { engine.process (ch, x, count, controls); });
+}

@@ -263,3 +263,19 @@ TEST (DegradationEngine, RunsSoundLikeSingleSamples)
             { engine.process (ch, x, count, controls); });
     }
 }
+
+// Two channels' holds and lags take turns in one loop; neither may change the other's sound.
+TEST (DegradationEngine, ChannelsTogetherSoundLikeOneAtATime)
+{
+    for (float amount : {1.0f, 0.6f, 0.0f})
+    {
+        SCOPED_TRACE (amount);
+        const auto controls = DegradationEngine::controlsFor (amount, 1.0f);
+        tharn::test::expectChannelsTogetherMatchOneAtATime<DegradationEngine> (
+            [] (DegradationEngine& engine) { engine.prepare (3); }, 30000,
+            [&controls] (DegradationEngine& engine, float* const* x, int channels, int count)
+            { engine.process (x, channels, count, controls); },
+            [&controls] (DegradationEngine& engine, int ch, float* x, int count)
+            { engine.process (ch, x, count, controls); });
+    }
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -316,3 +317,18 @@ TEST (FastPrimitives, CircularPositionsAreTheIndexStepsOneByOne)
     }
 }
 } // namespace
+
+// Every channel is taken exactly once, in order, in pairs and then one alone: what a loop over the channels
+// one at a time would cover.
+TEST (FastPrimitives, ChannelPairsCoverEveryChannelOnceInOrder)
+{
+    const std::vector<std::vector<std::pair<int, size_t>>> expected{
+        {}, {{0, 1}}, {{0, 2}}, {{0, 2}, {2, 1}}, {{0, 2}, {2, 2}}, {{0, 2}, {2, 2}, {4, 1}}};
+    for (size_t numChannels = 0; numChannels < expected.size(); ++numChannels)
+    {
+        std::vector<std::pair<int, size_t>> calls;
+        tharn::dsp::forChannelPairs (static_cast<int> (numChannels), [&calls] (int first, auto lanes)
+                                     { calls.emplace_back (first, lanes()); });
+        EXPECT_EQ (calls, expected[numChannels]) << numChannels << " channels";
+    }
+}

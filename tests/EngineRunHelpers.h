@@ -26,6 +26,25 @@ inline std::vector<float> seededNoise (int numSamples, float amplitude, std::uin
     return noise;
 }
 
+/** Fails at the first sample, channel by channel, whose bits differ. */
+inline void expectSameBits (const std::vector<std::vector<float>>& expected,
+                            const std::vector<std::vector<float>>& actual)
+{
+    for (size_t ch = 0; ch < expected.size(); ++ch)
+        for (size_t n = 0; n < expected[ch].size(); ++n)
+        {
+            std::uint32_t want, got;
+            std::memcpy (&want, &expected[ch][n], sizeof want);
+            std::memcpy (&got, &actual[ch][n], sizeof got);
+            if (got != want)
+            {
+                ADD_FAILURE() << "channel " << ch << " sample " << n << ": " << actual[ch][n]
+                              << " instead of " << expected[ch][n];
+                return;
+            }
+        }
+}
+
 /** Feeds two channels of loud noise, with a NaN and an infinity planted in them, through two engines made
     ready by prepare(engine): one a sample at a time, the other in runs of 64, 1, 37, 150 and 5 samples in
     turn, with run(engine, channel, samples, count, runIndex) processing a run in place. runIndex counts the
@@ -61,19 +80,7 @@ std::pair<Engine, Engine> expectIndexedRunsMatchSingleSamples (Prepare prepare, 
         start += count;
     }
 
-    for (size_t ch = 0; ch < input.size(); ++ch)
-        for (size_t n = 0; n < input[ch].size(); ++n)
-        {
-            std::uint32_t want, got;
-            std::memcpy (&want, &expected[ch][n], sizeof want);
-            std::memcpy (&got, &actual[ch][n], sizeof got);
-            if (got != want)
-            {
-                ADD_FAILURE() << "channel " << ch << " sample " << n << ": " << actual[ch][n]
-                              << " instead of " << expected[ch][n];
-                return engines;
-            }
-        }
+    expectSameBits (expected, actual);
     return engines;
 }
 
@@ -85,5 +92,41 @@ std::pair<Engine, Engine> expectRunsMatchSingleSamples (Prepare prepare, int num
         prepare, numSamples,
         [&run] (Engine& engine, int channel, float* samples, int count, size_t)
         { run (engine, channel, samples, count); });
+}
+/** Feeds four channels of loud noise, a NaN and an infinity planted in them, through two engines that
+    prepare(engine) makes ready for three: one a channel at a time with runOne(engine, channel, samples,
+   count), the other with runAll(engine, channelSamples, 4, count) taking all four at once, in runs of 64, 1,
+   37, 150 and 5 samples in turn. Fails at the first sample whose bits differ, so taking channels side by side
+   (the first two together, the third alone) never changes what a channel sounds like, and the fourth, which
+   was not prepared, must come back untouched. */
+template <typename Engine, typename Prepare, typename RunAll, typename RunOne>
+void expectChannelsTogetherMatchOneAtATime (Prepare prepare, int numSamples, RunAll runAll, RunOne runOne)
+{
+    Engine together, alone;
+    prepare (together);
+    prepare (alone);
+
+    constexpr int prepared = 3;
+    std::vector<std::vector<float>> input;
+    for (std::uint32_t seed = 21u; seed < 21u + prepared + 1; ++seed)
+        input.push_back (seededNoise (numSamples, 0.9f, seed));
+    input[0][static_cast<size_t> (numSamples / 7)] = std::numeric_limits<float>::quiet_NaN();
+    input[2][static_cast<size_t> (numSamples / 5)] = std::numeric_limits<float>::infinity();
+
+    auto expected = input;
+    auto actual = input;
+    constexpr int runLengths[] = {64, 1, 37, 150, 5};
+    for (int start = 0, runIndex = 0; start < numSamples; ++runIndex)
+    {
+        const int count = std::min (runLengths[runIndex % std::size (runLengths)], numSamples - start);
+        std::vector<float*> runs;
+        for (auto& channel : actual)
+            runs.push_back (channel.data() + start);
+        runAll (together, runs.data(), static_cast<int> (runs.size()), count);
+        for (size_t ch = 0; ch < prepared; ++ch)
+            runOne (alone, static_cast<int> (ch), expected[ch].data() + start, count);
+        start += count;
+    }
+    expectSameBits (expected, actual);
 }
 } // namespace tharn::test

@@ -335,3 +335,15 @@ TEST (FeedbackMatrix, RunsReturnLikeSingleSamples)
         [&controls] (FeedbackMatrix& matrix, int ch, float* x, int count)
         { matrix.process (ch, x, x, count, controls); });
 }
+
+// Two channels' filters take turns in one loop; neither may change the other's returns.
+TEST (FeedbackMatrix, ChannelsTogetherReturnLikeOneAtATime)
+{
+    const auto controls = FeedbackMatrix::controlsFor (0.8f, 900.0f, 0.9f);
+    tharn::test::expectChannelsTogetherMatchOneAtATime<FeedbackMatrix> (
+        [] (FeedbackMatrix& matrix) { matrix.prepare (testRate, 3); }, 20000,
+        [&controls] (FeedbackMatrix& matrix, float* const* x, int channels, int count)
+        { matrix.process (x, x, channels, count, controls); },
+        [&controls] (FeedbackMatrix& matrix, int ch, float* x, int count)
+        { matrix.process (ch, x, x, count, controls); });
+}

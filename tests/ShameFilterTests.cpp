@@ -1,3 +1,4 @@
+#include "EngineRunHelpers.h"
 #include "dsp/DspPrimitives.h"
 #include "dsp/ShameFilter.h"
 
@@ -232,3 +233,15 @@ INSTANTIATE_TEST_SUITE_P (
                        CutoffLimitCase{44100.0, 19845.5f, false}, CutoffLimitCase{48000.0, 30000.0f, false},
                        CutoffLimitCase{96000.0, 1.0e9f, false},
                        CutoffLimitCase{48000.0, std::numeric_limits<float>::infinity(), false}));
+
+// Two channels' filters take turns in one loop; neither may change the other's sound.
+TEST (ShameFilter, ChannelsTogetherSoundLikeOneAtATime)
+{
+    const float bodyGain = ShameFilter::bodyGainFor (0.7f);
+    tharn::test::expectChannelsTogetherMatchOneAtATime<ShameFilter> (
+        [] (ShameFilter& filter) { filter.prepare (testRate, 3); }, 20000,
+        [bodyGain] (ShameFilter& filter, float* const* x, int channels, int count)
+        { filter.process (x, channels, count, 2400.0f, bodyGain); },
+        [bodyGain] (ShameFilter& filter, int ch, float* x, int count)
+        { filter.process (ch, x, count, 2400.0f, bodyGain); });
+}

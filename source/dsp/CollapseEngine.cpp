@@ -27,49 +27,84 @@ void CollapseEngine::process (int channel, float* samples, int numSamples,
                               const CollapseControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
-    if (c >= gain.size())
-        return;
+    if (c < gain.size())
+        processLanes<1> (c, &samples, numSamples, controls);
+}
 
+void CollapseEngine::process (float* const* channelSamples, int numChannels, int numSamples,
+                              const CollapseControls& controls) noexcept
+{
+    forChannelPairs (std::min (numChannels, static_cast<int> (gain.size())),
+                     [&] (int first, auto lanes) {
+                         processLanes<lanes()> (static_cast<size_t> (first), channelSamples + first,
+                                                numSamples, controls);
+                     });
+}
+
+template <size_t lanes>
+void CollapseEngine::processLanes (size_t first, float* const* samples, int numSamples,
+                                   const CollapseControls& controls) noexcept
+{
     const float chaos = controls.chaos;
-    float level = gain[c];
-    float drift = wobble[c];
-    std::uint32_t state = rngState[c];
-    forEachRunOnWidestVectors (numSamples,
-                               [&] (int start, int n)
-                               {
-                                   float* const run = samples + start;
+    std::array<float, lanes> level, drift;
+    std::array<std::uint32_t, lanes> state;
+    for (size_t k = 0; k < lanes; ++k)
+    {
+        level[k] = gain[first + k];
+        drift[k] = wobble[first + k];
+        state[k] = rngState[first + k];
+    }
 
-                                   // The state never depends on the input, so a bad sample cannot poison it;
-                                   // the generator always moves two steps, drop or not, to keep the channels'
-                                   // sequences fixed.
-                                   random::RunDraws<2> draws;
-                                   state = random::drawRun (state, draws, n);
-                                   const auto& [dropDraw, stepDraw] = draws;
+    forEachRunOnWidestVectors (
+        numSamples,
+        [&] (int start, int n)
+        {
+            // The state never depends on the input, so a bad sample cannot poison it; the generator always
+            // moves two steps, drop or not, to keep the channels' sequences fixed. The draws turn into drops
+            // and steps for the whole run at once; only the two levels are recursive.
+            std::array<std::array<bool, blockRunLength>, lanes> drops;
+            std::array<RunValues, lanes> steps, levels, drifts;
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                random::RunDraws<2> draws;
+                state[k] = random::drawRun (state[k], draws, n);
+                const auto& [dropDraw, stepDraw] = draws;
+                for (int i = 0; i < n; ++i)
+                {
+                    drops[k][i] = controls.dropChance > random::event (dropDraw[i]);
+                    steps[k][i] = random::bipolar (stepDraw[i]) * 0.0008f * chaos;
+                }
+            }
 
-                                   // The draws turn into drops and steps for the whole run at once; only the
-                                   // two levels are recursive.
-                                   std::array<bool, blockRunLength> drops;
-                                   RunValues steps, levels, drifts;
-                                   for (int i = 0; i < n; ++i)
-                                   {
-                                       drops[i] = controls.dropChance > random::event (dropDraw[i]);
-                                       steps[i] = random::bipolar (stepDraw[i]) * 0.0008f * chaos;
-                                   }
-                                   for (int i = 0; i < n; ++i)
-                                   {
-                                       const float startGain = drops[i] ? controls.dropGain : level;
-                                       level = startGain + (1.0f - startGain) * 0.0035f;
-                                       drift = juce::jlimit (-1.0f, 1.0f, drift * 0.9992f + steps[i]);
-                                       levels[i] = level;
-                                       drifts[i] = drift;
-                                   }
+            // The recursions stay in locals, out of reach of the stores into the run's arrays, and the
+            // channels' recursions take turns so that each waits on its own latency while the other works.
+            auto runLevel = level;
+            auto runDrift = drift;
+            for (int i = 0; i < n; ++i)
+                for (size_t k = 0; k < lanes; ++k)
+                {
+                    const float startGain = drops[k][i] ? controls.dropGain : runLevel[k];
+                    runLevel[k] = startGain + (1.0f - startGain) * 0.0035f;
+                    runDrift[k] = juce::jlimit (-1.0f, 1.0f, runDrift[k] * 0.9992f + steps[k][i]);
+                    levels[k][i] = runLevel[k];
+                    drifts[k][i] = runDrift[k];
+                }
+            level = runLevel;
+            drift = runDrift;
 
-                                   for (int i = 0; i < n; ++i)
-                                       run[i] = finiteOrZero (run[i] * levels[i] *
-                                                              (1.0f + drifts[i] * chaos * 0.12f));
-                               });
-    gain[c] = level;
-    wobble[c] = drift;
-    rngState[c] = state;
+            for (size_t k = 0; k < lanes; ++k)
+            {
+                float* const run = samples[k] + start;
+                for (int i = 0; i < n; ++i)
+                    run[i] = finiteOrZero (run[i] * levels[k][i] * (1.0f + drifts[k][i] * chaos * 0.12f));
+            }
+        });
+
+    for (size_t k = 0; k < lanes; ++k)
+    {
+        gain[first + k] = level[k];
+        wobble[first + k] = drift[k];
+        rngState[first + k] = state[k];
+    }
 }
 } // namespace tharn::dsp

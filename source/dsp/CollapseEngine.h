@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
         through untouched. */
     void process (int channel, float* samples, int numSamples, const CollapseControls& controls) noexcept;
 
+    /** The same run of channels 0 to numChannels − 1 at once, channelSamples[c] holding channel c's. */
+    void process (float* const* channelSamples, int numChannels, int numSamples,
+                  const CollapseControls& controls) noexcept;
+
     float processSample (int channel, float input, float chaos, float dropChance, float dropGain) noexcept
     {
         process (channel, &input, 1, {chaos, dropChance, dropGain});
@@ -34,6 +39,10 @@ public:
     static CollapseControls controlsFor (float smoothedChaos) noexcept;
 
 private:
+    template <size_t lanes>
+    void processLanes (size_t first, float* const* samples, int numSamples,
+                       const CollapseControls& controls) noexcept;
+
     std::vector<float> gain;
     std::vector<float> wobble;
     std::vector<std::uint32_t> rngState;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
         through untouched. */
     void process (int channel, float* samples, int numSamples, const DegradationControls& controls) noexcept;
 
+    /** The same run of channels 0 to numChannels − 1 at once, channelSamples[c] holding channel c's. */
+    void process (float* const* channelSamples, int numChannels, int numSamples,
+                  const DegradationControls& controls) noexcept;
+
     float processSample (int channel, float input, const DegradationControls& controls) noexcept
     {
         process (channel, &input, 1, controls);
@@ -38,6 +43,10 @@ public:
     static DegradationControls controlsFor (float smoothedDegradation, float smoothedChaos) noexcept;
 
 private:
+    template <size_t lanes>
+    void processLanes (size_t first, float* const* samples, int numSamples,
+                       const DegradationControls& controls) noexcept;
+
     std::vector<float> heldSample;
     std::vector<float> lagState;
     std::vector<int> holdCounter;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 /** Building blocks shared by the engines. Every engine uses these, so a formula that the chain relies on
     bit for bit (the random draw, the one-pole coefficient, the soft limit) exists exactly once. */
@@ -564,4 +565,17 @@ private:
     float lastDecibels = std::numeric_limits<float>::quiet_NaN();
     float gain = 0.0f;
 };
+
+/** Calls body (first, lanes) for channels 0 to numChannels − 1, two at a time and then any one left over,
+   with lanes a std::integral_constant of 2 or 1 channels. An engine whose output waits on a serial recursion
+   runs two channels' recursions side by side in one loop, so each hides the other's latency. */
+template <typename Body>
+void forChannelPairs (int numChannels, Body&& body)
+{
+    int first = 0;
+    for (; first + 2 <= numChannels; first += 2)
+        body (first, std::integral_constant<size_t, 2>{});
+    if (first < numChannels)
+        body (first, std::integral_constant<size_t, 1>{});
+}
 } // namespace tharn::dsp

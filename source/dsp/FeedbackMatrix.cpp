@@ -2,6 +2,9 @@
 
 #include "DspPrimitives.h"
 
+#include <algorithm>
+#include <array>
+
 namespace tharn::dsp
 {
 void FeedbackMatrix::prepare (double newSampleRate, int numChannels)
@@ -35,21 +38,46 @@ void FeedbackMatrix::process (int channel, const float* input, float* returns, i
                               const FeedbackControls& controls) noexcept
 {
     const auto c = static_cast<size_t> (channel);
-    if (c >= returnSample.size())
-        return;
+    if (c < returnSample.size())
+        processLanes<1> (c, &input, &returns, numSamples, controls);
+}
 
+void FeedbackMatrix::process (const float* const* channelInputs, float* const* channelReturns,
+                              int numChannels, int numSamples, const FeedbackControls& controls) noexcept
+{
+    forChannelPairs (std::min (numChannels, static_cast<int> (returnSample.size())),
+                     [&] (int first, auto lanes)
+                     {
+                         processLanes<lanes()> (static_cast<size_t> (first), channelInputs + first,
+                                                channelReturns + first, numSamples, controls);
+                     });
+}
+
+template <size_t lanes>
+void FeedbackMatrix::processLanes (size_t first, const float* const* inputs, float* const* returns,
+                                   int numSamples, const FeedbackControls& controls) noexcept
+{
     const float tone = toneCoefficient (controls.cutoffHz);
     const ToneChain::Settings settings{highpassCoefficient, lowCoefficient, controls.lowGain, tone};
-    ToneChain chain = toneChain[c];
+    std::array<ToneChain, lanes> chains;
+    for (size_t k = 0; k < lanes; ++k)
+        chains[k] = toneChain[first + k];
+    // The channels' filters take turns, each waiting on its own latency while the other works.
     for (int i = 0; i < numSamples; ++i)
-        returns[i] = 1.12f * chain.process (finiteOrZero (input[i]), settings);
-    // The saturation holds no state, so it runs over the whole run after the filters. The loop has its own,
-    // lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
-    softLimit (returns, numSamples, 0.96f);
-    for (int i = 0; i < numSamples; ++i)
-        returns[i] = finiteOrZero (returns[i] * controls.feedbackGain);
-    toneChain[c] = chain;
-    if (numSamples > 0)
-        returnSample[c] = returns[numSamples - 1];
+        for (size_t k = 0; k < lanes; ++k)
+            returns[k][i] = 1.12f * chains[k].process (finiteOrZero (inputs[k][i]), settings);
+
+    for (size_t k = 0; k < lanes; ++k)
+    {
+        // The saturation holds no state, so it runs over the whole run after the filters. The loop has its
+        // own, lower ceiling than the chain, so a return never exceeds 0.96 × the feedback gain.
+        float* const run = returns[k];
+        softLimit (run, numSamples, 0.96f);
+        for (int i = 0; i < numSamples; ++i)
+            run[i] = finiteOrZero (run[i] * controls.feedbackGain);
+        toneChain[first + k] = chains[k];
+        if (numSamples > 0)
+            returnSample[first + k] = run[numSamples - 1];
+    }
 }
 } // namespace tharn::dsp

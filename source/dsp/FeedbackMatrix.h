@@ -2,6 +2,7 @@
 
 #include "DspPrimitives.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace tharn::dsp
@@ -35,6 +36,11 @@ public:
     void process (int channel, const float* input, float* returns, int numSamples,
                   const FeedbackControls& controls) noexcept;
 
+    /** The same run of channels 0 to numChannels − 1 at once, channelInputs[c] and channelReturns[c] being
+        channel c's. */
+    void process (const float* const* channelInputs, float* const* channelReturns, int numChannels,
+                  int numSamples, const FeedbackControls& controls) noexcept;
+
     void processSample (int channel, float input, float lowGain, float cutoffHz, float feedbackGain) noexcept
     {
         float next;
@@ -56,6 +62,10 @@ public:
     static void wetDrive (float* samples, int numSamples, float drive) noexcept;
 
 private:
+    template <size_t lanes>
+    void processLanes (size_t first, const float* const* inputs, float* const* returns, int numSamples,
+                       const FeedbackControls& controls) noexcept;
+
     double sampleRate = 44100.0;
     float highpassCoefficient = 0.0f;
     float lowCoefficient = 0.0f;

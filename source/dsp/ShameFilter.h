@@ -2,6 +2,7 @@
 
 #include "DspPrimitives.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace tharn::dsp
@@ -18,6 +19,10 @@ public:
         through untouched. */
     void process (int channel, float* samples, int numSamples, float cutoffHz, float bodyGain) noexcept;
 
+    /** The same run of channels 0 to numChannels − 1 at once, channelSamples[c] holding channel c's. */
+    void process (float* const* channelSamples, int numChannels, int numSamples, float cutoffHz,
+                  float bodyGain) noexcept;
+
     float processSample (int channel, float input, float cutoffHz, float bodyGain) noexcept
     {
         process (channel, &input, 1, cutoffHz, bodyGain);
@@ -28,6 +33,10 @@ public:
     static float bodyGainFor (float smoothedWeight) noexcept;
 
 private:
+    template <size_t lanes>
+    void processLanes (size_t first, float* const* samples, int numSamples, float cutoffHz,
+                       float bodyGain) noexcept;
+
     double sampleRate = 44100.0;
     float highpassCoefficient = 0.0f;
     float bodyCoefficient = 0.0f;
