@@ -233,3 +233,16 @@ TEST (CollapseEngine, ChannelsTogetherSoundLikeOneAtATime)
         [&controls] (CollapseEngine& engine, int ch, float* x, int count)
         { engine.process (ch, x, count, controls); });
 }
+
+// Runs that start far enough inside the wobble's limits leave them out; a walk driven into them by a chaos
+// far beyond the control range and then carried on at ordinary chaos must still match single samples, the
+// runs near the limits keeping them and the runs further in leaving them out.
+TEST (CollapseEngine, RunsNearTheWobbleLimitsSoundLikeSingleSamples)
+{
+    const std::array<CollapseEngine::CollapseControls, 4> controls{
+        {{100.0f, 0.0f, 0.18f}, {100.0f, 0.0f, 0.18f}, {1.0f, 0.0006f, 0.18f}, {0.5f, 0.0f, 0.18f}}};
+    tharn::test::expectIndexedRunsMatchSingleSamples<CollapseEngine> (
+        [] (CollapseEngine& engine) { engine.prepare (2); }, 30000,
+        [&controls] (CollapseEngine& engine, int ch, float* x, int count, size_t runIndex)
+        { engine.process (ch, x, count, controls[(runIndex / 40) % controls.size()]); });
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tharn::dsp
 {
@@ -80,12 +81,21 @@ void CollapseEngine::processLanes (size_t first, float* const* samples, int numS
             // channels' recursions take turns so that each waits on its own latency while the other works.
             auto runLevel = level;
             auto runDrift = drift;
+            // A step moves the wobble by at most 0.0008 × chaos and the decay only pulls it in, so from
+            // further inside than twice a run of steps the limits cannot bite: the run then leaves them out
+            // of the recursion, which halves its latency.
+            const float reach = 2.0f * static_cast<float> (blockRunLength) * 0.0008f * std::abs (chaos);
+            bool mayReachLimits = false;
+            for (size_t k = 0; k < lanes; ++k)
+                mayReachLimits = mayReachLimits || !(std::abs (runDrift[k]) < 1.0f - reach);
             for (int i = 0; i < n; ++i)
                 for (size_t k = 0; k < lanes; ++k)
                 {
                     const float startGain = drops[k][i] ? controls.dropGain : runLevel[k];
                     runLevel[k] = startGain + (1.0f - startGain) * 0.0035f;
-                    runDrift[k] = juce::jlimit (-1.0f, 1.0f, runDrift[k] * 0.9992f + steps[k][i]);
+                    runDrift[k] = runDrift[k] * 0.9992f + steps[k][i];
+                    if (mayReachLimits)
+                        runDrift[k] = juce::jlimit (-1.0f, 1.0f, runDrift[k]);
                     levels[k][i] = runLevel[k];
                     drifts[k][i] = runDrift[k];
                 }
