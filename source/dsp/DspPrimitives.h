@@ -360,29 +360,21 @@ template <typename Body>
 #endif
 } // namespace wideVectors
 
-/** Calls wideBody through a copy compiled for the wider vector units where they are in use, else
-    baselineBody. The loops that GCC vectorises then take eight float lanes instead of four. A lane does the
-    same IEEE operations either way (nothing is fused, see the build flags), so both copies give the same
-    bits; two bodies serve a stage whose best form differs between the widths, and must give the same bits
-    too. Only stages that measured faster that way go through here. */
-template <typename WideBody, typename BaselineBody>
-void withWidestVectors (WideBody&& wideBody, BaselineBody&& baselineBody)
+/** Calls body, through a copy compiled for the wider vector units where they are in use. The loops that GCC
+    vectorises then take eight float lanes instead of four. A lane does the same IEEE operations either way
+    (nothing is fused, see the build flags), so both copies give the same bits; only stages that measured
+    faster that way go through here. */
+template <typename Body>
+void withWidestVectors (Body&& body)
 {
 #if THARN_WIDE_VECTORS
     if (wideVectors::inUse())
     {
-        wideVectors::runCompiledForAvx2 (wideBody);
+        wideVectors::runCompiledForAvx2 (body);
         return;
     }
 #endif
-    baselineBody();
-}
-
-/** withWidestVectors with one body for both widths. */
-template <typename Body>
-void withWidestVectors (Body&& body)
-{
-    withWidestVectors (body, body);
+    body();
 }
 
 /** forEachRun, through the copy compiled for the wider vector units where they are in use. */
@@ -394,14 +386,13 @@ void forEachRunOnWidestVectors (int numSamples, Run&& run)
 
 namespace fast
 {
-/** fast::tanh of eight values at a time, in place. When all eight lie on one side of |x| = 0.5, only that
-    side is worked out, in vector lanes. A block that straddles the edge takes both sides in lanes and picks
-    each value's (straddlingInLanes: one vector of eight a side on the wider units) or goes value by value
-    with a branch (cheaper than two vectors a side on the baseline). */
-template <bool straddlingInLanes>
-void tanhInBlocksOfEight (float* values, int count) noexcept
+/** fast::tanh of every value, in place, with the same bits as one value at a time. A vectorised loop over
+    fast::tanh cannot branch per lane, so every lane works out both sides of the curve, each with its
+    division. This looks at eight values at a time instead and, when all lie on one side of |x| = 0.5, works
+    out only that side; only blocks that straddle it cost both. */
+inline void tanh (float* values, int count) noexcept
 {
-    constexpr int block = 8;
+    constexpr int block = 8; // one AVX2 vector, two SSE2 ones
     int start = 0;
     for (; start + block <= count; start += block)
     {
@@ -416,29 +407,12 @@ void tanhInBlocksOfEight (float* values, int count) noexcept
         else if (nearZero == 0)
             for (int k = 0; k < block; ++k)
                 v[k] = tanhSides::awayFromZero (v[k]);
-        else if constexpr (straddlingInLanes)
-            for (int k = 0; k < block; ++k)
-            {
-                const float near = tanhSides::nearZero (v[k]);
-                const float away = tanhSides::awayFromZero (v[k]);
-                v[k] = std::abs (v[k]) < 0.5f ? near : away;
-            }
         else
             for (int k = 0; k < block; ++k)
                 v[k] = tanh (v[k]);
     }
     for (; start < count; ++start)
         values[start] = tanh (values[start]);
-}
-
-/** fast::tanh of every value, in place, with the same bits as one value at a time (a lane does the same
-    IEEE operations as a value alone). A vectorised loop over fast::tanh cannot branch per lane, so it would
-    work out both sides of the curve for every value, each with its division: tanhInBlocksOfEight does so
-    only for blocks that straddle the edge. */
-inline void tanh (float* values, int count) noexcept
-{
-    withWidestVectors ([=] { tanhInBlocksOfEight<true> (values, count); },
-                       [=] { tanhInBlocksOfEight<false> (values, count); });
 }
 } // namespace fast
 
