@@ -116,6 +116,24 @@ TEST (FastPrimitives, PreciseSinGivesTheBitsOfGlibcsSinfUpTo120)
 }
 #endif
 
+// Window sines take this form over a whole window's phase. Every float within 2^16 steps of a half, where
+// the reduction switches, and every 64th float elsewhere in [0, 1).
+TEST (FastPrimitives, SinOfPiTimesPhaseGivesFastSinsBitsBelowOne)
+{
+    const auto sameBits = [] (std::uint32_t phaseBits)
+    {
+        float phase;
+        std::memcpy (&phase, &phaseBits, sizeof phase);
+        return bitsOf (fast::sinOfPiTimesPhase (phase)) == bitsOf (fast::sin (tharn::dsp::pi * phase));
+    };
+    const std::uint32_t half = bitsOf (0.5f);
+    for (std::uint32_t bits = half - 65536; bits < half + 65536; ++bits)
+        ASSERT_TRUE (sameBits (bits)) << std::hex << bits;
+    for (std::uint32_t bits = 0; bits < bitsOf (1.0f); bits += 64)
+        ASSERT_TRUE (sameBits (bits)) << std::hex << bits;
+    EXPECT_TRUE (sameBits (bitsOf (1.0f) - 1)) << "the float just below 1";
+}
+
 TEST (FastPrimitives, Exp2Within1eMinus7RelativeFromMinus20To27)
 {
     const auto worst =

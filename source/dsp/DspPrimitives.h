@@ -552,4 +552,27 @@ void forChannelPairs (int numChannels, Body&& body)
     if (first < numChannels)
         body (first, std::integral_constant<size_t, 1>{});
 }
+
+namespace fast
+{
+/** fast::sin (π × phase) for a phase in [0, 1), with the same bits for every such phase (checked over every
+    float in [0, 1)): there the whole number of π that fast::sin takes off is 0 below the phase 0x1.fffffep-2
+    and 1 from it on, so one comparison stands in for the scaling and the conversions. */
+inline float sinOfPiTimesPhase (float phase) noexcept
+{
+    constexpr float piHigh = 3.140625f;
+    constexpr float piLow = 9.67653589793e-4f;
+    const float x = pi * phase;
+    const float turns = phase >= 0x1.fffffep-2f ? 1.0f : 0.0f;
+    const float r = (x - turns * piHigh) - turns * piLow;
+    const float r2 = r * r;
+    float p = -2.50521083854417e-08f;
+    p = p * r2 + 2.75573192239859e-06f;
+    p = p * r2 - 1.98412698412698e-04f;
+    p = p * r2 + 8.33333333333333e-03f;
+    p = p * r2 - 1.66666666666667e-01f;
+    const float s = r + r * r2 * p;
+    return s * (1.0f - (turns + turns));
+}
+} // namespace fast
 } // namespace tharn::dsp

@@ -295,8 +295,8 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
             const float behind = run.write[n] - delay;
             locate (voice.head1, n, glide * (phase1 * window) + behind);
             locate (voice.head2, n, glide * (phase2 * window) + behind);
-            voice.window1[n] = fast::sin (pi * phase1);
-            voice.window2[n] = fast::sin (pi * phase2);
+            voice.window1[n] = fast::sinOfPiTimesPhase (phase1);
+            voice.window2[n] = fast::sinOfPiTimesPhase (phase2);
         }
     }
 
