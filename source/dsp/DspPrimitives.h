@@ -81,6 +81,18 @@ inline float tanh (float x) noexcept
     return std::abs (x) < 0.5f ? tanhSides::nearZero (x) : tanhSides::awayFromZero (x);
 }
 
+/** sin for r in [−π/2, π/2]: an odd polynomial of degree 11. */
+inline float sinOfReduced (float r) noexcept
+{
+    const float r2 = r * r;
+    float p = -2.50521083854417e-08f;
+    p = p * r2 + 2.75573192239859e-06f;
+    p = p * r2 - 1.98412698412698e-04f;
+    p = p * r2 + 8.33333333333333e-03f;
+    p = p * r2 - 1.66666666666667e-01f;
+    return r + r * r2 * p;
+}
+
 /** sin for |x| below 2^22: reduced by whole multiples of π (in two parts, so the reduction itself is exact
     to float precision) to [−π/2, π/2], then an odd polynomial of degree 11. */
 inline float sin (float x) noexcept
@@ -92,14 +104,7 @@ inline float sin (float x) noexcept
     const auto turns = static_cast<int> (scaled + std::copysign (0.5f, scaled));
     const auto q = static_cast<float> (turns);
     const float r = (x - q * piHigh) - q * piLow;
-    const float r2 = r * r;
-    float p = -2.50521083854417e-08f;
-    p = p * r2 + 2.75573192239859e-06f;
-    p = p * r2 - 1.98412698412698e-04f;
-    p = p * r2 + 8.33333333333333e-03f;
-    p = p * r2 - 1.66666666666667e-01f;
-    const float s = r + r * r2 * p;
-    return s * static_cast<float> (1 - 2 * (turns & 1)); // odd turns flip the sign
+    return sinOfReduced (r) * static_cast<float> (1 - 2 * (turns & 1)); // odd turns flip the sign
 }
 
 /** sin computed in double and rounded to float, for |x| below 120: reduced by whole multiples of π/2 (π/2 in
@@ -565,14 +570,7 @@ inline float sinOfPiTimesPhase (float phase) noexcept
     const float x = pi * phase;
     const float turns = phase >= 0x1.fffffep-2f ? 1.0f : 0.0f;
     const float r = (x - turns * piHigh) - turns * piLow;
-    const float r2 = r * r;
-    float p = -2.50521083854417e-08f;
-    p = p * r2 + 2.75573192239859e-06f;
-    p = p * r2 - 1.98412698412698e-04f;
-    p = p * r2 + 8.33333333333333e-03f;
-    p = p * r2 - 1.66666666666667e-01f;
-    const float s = r + r * r2 * p;
-    return s * (1.0f - (turns + turns));
+    return sinOfReduced (r) * (1.0f - (turns + turns));
 }
 } // namespace fast
 } // namespace tharn::dsp
