@@ -177,8 +177,7 @@ void EmotionalVoicingEngine::process (int channel, float* samples, int numSample
         return;
 
     // The input drive and both soft limits act sample by sample, so they work over the whole block, outside
-    // the runs, and so on the baseline build: in the copy for the wider vector units a soft limit takes
-    // about 2.5 times as long over blocks that straddle the edge of its tanh (measured).
+    // the runs.
     for (int n = 0; n < numSamples; ++n)
         samples[n] = finiteOrZero (samples[n]) * configuration.inputDrive;
     softLimit (samples, numSamples, 0.98f);
