@@ -121,6 +121,7 @@ void TharnMachineAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
 
     snapSmoothersToParameters();
     targetsCurrent = false;
+    wetRunControls.valid = false;
 }
 
 std::array<juce::SmoothedValue<float>*, 12> TharnMachineAudioProcessor::processorSmoothers() noexcept
@@ -300,18 +301,13 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
     const float* const* host = buffer.getArrayOfReadPointers();
     float* const* wet = wetBuffer.getArrayOfWritePointers();
     float peak = 0.0f;
+    static constexpr RunValues silence{}; // the dry input when the host sends no channels
 
     // The engines' controls follow the smoothers; while none of them moves (most of the time) the controls
-    // of the previous sample still hold.
+    // of the previous run still hold, also from one block to the next while the block's drift stays.
     std::array<float, 11> smoothed{};
-    std::array<float, 11> controlsFrom{};
-    controlsFrom.fill (std::numeric_limits<float>::quiet_NaN());
-    GranularSmearControls smearControls{};
-    float bodyGain = 0.0f;
-    DarkChamberControls chamberControls{};
-    DegradationControls degradationControls;
-    CollapseEngine::CollapseControls collapseControls{};
-    FeedbackMatrix::FeedbackControls feedbackControls{};
+    auto& controls = wetRunControls;
+    bool firstRun = true;
 
     const auto smoothers = processorSmoothers();
     for (int start = 0; start < numSamples;)
@@ -328,44 +324,50 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
                     chaos, weight, chamber, decaySeconds] = smoothed;
 
         const int runLength = reverseDelay.beginRun (memoryMs, reverseMix, moving ? 1 : numSamples - start);
-        if (smoothed != controlsFrom)
+        // Controls kept from an earlier block serve only values with the very same bits; within a block they
+        // are worked out again whenever a value compares unequal.
+        const bool stale = firstRun ? !controls.holdFor (smoothed, targets.drift) : smoothed != controls.from;
+        firstRun = false;
+        if (stale)
         {
-            controlsFrom = smoothed;
-            smearControls = GranularSmearEngine::controlsFor (smear, scatter, reverseMix);
-            bodyGain = ShameFilter::bodyGainFor (weight);
-            chamberControls =
+            controls.from = smoothed;
+            controls.drift = targets.drift;
+            controls.valid = true;
+            controls.smear = GranularSmearEngine::controlsFor (smear, scatter, reverseMix);
+            controls.bodyGain = ShameFilter::bodyGainFor (weight);
+            controls.chamber =
                 DarkChamberEngine::controlsFor (shameCutoffHz, decaySeconds, chamber, targets.drift);
-            degradationControls = DegradationEngine::controlsFor (degradationAmount, chaos);
-            collapseControls = CollapseEngine::controlsFor (chaos);
-            feedbackControls = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
+            controls.degradation = DegradationEngine::controlsFor (degradationAmount, chaos);
+            controls.collapse = CollapseEngine::controlsFor (chaos);
+            controls.feedback = FeedbackMatrix::controlsFor (weight, shameCutoffHz, feedbackAmount);
         }
 
         // The buses are mono or stereo. The chain runs stage by stage over each channel, except that the
-        // recursive stages take the channels side by side.
-        std::array<RunValues, 2> dry, x, returns;
-        const std::array<float*, 2> chainRuns{x[0].data(), x[1].data()};
+        // recursive stages take the channels side by side. It reads the host's channels where they are and
+        // works in place in the wet buffer, which keeps its result.
+        std::array<const float*, 2> dry{};
+        std::array<float*, 2> x{};
+        std::array<RunValues, 2> returns;
         jassert (numChannels <= static_cast<int> (x.size()));
         const auto length = static_cast<size_t> (runLength);
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto c = static_cast<size_t> (ch);
-            if (hostChannels > 0)
-                std::copy_n (host[ch < hostChannels ? ch : 0] + start, length, dry[c].begin());
-            else
-                std::fill_n (dry[c].begin(), length, 0.0f);
+            dry[c] = hostChannels > 0 ? host[ch < hostChannels ? ch : 0] + start : silence.data();
+            x[c] = wet[ch] + start;
 
-            reverseDelay.play (ch, dry[c].data(), feedbackMatrix.getReturn (ch), x[c].data());
-            granularSmear.process (ch, x[c].data(), runLength, smearControls);
+            reverseDelay.play (ch, dry[c], feedbackMatrix.getReturn (ch), x[c]);
+            granularSmear.process (ch, x[c], runLength, controls.smear);
         }
 
-        shameFilter.process (chainRuns.data(), numChannels, runLength, shameCutoffHz, bodyGain);
+        shameFilter.process (x.data(), numChannels, runLength, shameCutoffHz, controls.bodyGain);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto c = static_cast<size_t> (ch);
             RunValues blended, voiced;
-            std::copy_n (x[c].begin(), length, blended.begin());
-            darkChamber.process (ch, blended.data(), runLength, chamberControls);
+            std::copy_n (x[c], length, blended.begin());
+            darkChamber.process (ch, blended.data(), runLength, controls.chamber);
             for (size_t i = 0; i < length; ++i)
             {
                 blended[i] = DarkChamberEngine::blend (x[c][i], blended[i], chamber);
@@ -379,25 +381,21 @@ void TharnMachineAudioProcessor::runWetChain (juce::AudioBuffer<float>& buffer, 
                                                                targets.voicing);
         }
 
-        degradation.process (chainRuns.data(), numChannels, runLength, degradationControls);
-        collapse.process (chainRuns.data(), numChannels, runLength, collapseControls);
+        degradation.process (x.data(), numChannels, runLength, controls.degradation);
+        collapse.process (x.data(), numChannels, runLength, controls.collapse);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto c = static_cast<size_t> (ch);
-            FeedbackMatrix::wetDrive (x[c].data(), runLength, targets.wetDrive);
-            float* const out = wet[ch] + start;
-            std::copy_n (x[c].begin(), length, out);
+            FeedbackMatrix::wetDrive (x[c], runLength, targets.wetDrive);
             for (size_t i = 0; i < length; ++i)
-                peak = std::max (peak, std::abs (out[i]));
+                peak = std::max (peak, std::abs (x[c][i]));
         }
 
         const std::array<float*, 2> returnRuns{returns[0].data(), returns[1].data()};
-        feedbackMatrix.process (chainRuns.data(), returnRuns.data(), numChannels, runLength,
-                                feedbackControls);
+        feedbackMatrix.process (x.data(), returnRuns.data(), numChannels, runLength, controls.feedback);
         for (int ch = 0; ch < numChannels; ++ch)
-            reverseDelay.record (ch, dry[static_cast<size_t> (ch)].data(),
-                                 returns[static_cast<size_t> (ch)].data());
+            reverseDelay.record (ch, dry[static_cast<size_t> (ch)], returns[static_cast<size_t> (ch)].data());
 
         reverseDelay.endRun();
         start += runLength;

@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 /** The plug-in's audio processor: parameters, engines, scratch buffers, processor smoothers and the feeds
     that the editor polls. A dry copy of each block is mixed back with the wet chain's result. */
@@ -147,6 +148,29 @@ private:
     juce::SmoothedValue<float> chamberSmoothed;
     juce::SmoothedValue<float> decaySmoothed;
     juce::SmoothedValue<float> bypassMixSmoothed;
+
+    /** The engines' controls for the wet chain's runs, and the smoothed values and block drift they were
+        worked out from. Kept across blocks: while the smoothers hold, every block would work out the same. */
+    struct WetRunControls
+    {
+        /** Whether these were worked out from values with exactly these bits. */
+        bool holdFor (const std::array<float, 11>& values, float blockDrift) const noexcept
+        {
+            return valid && std::memcmp (values.data(), from.data(), sizeof (from)) == 0 &&
+                   std::memcmp (&blockDrift, &drift, sizeof (drift)) == 0;
+        }
+
+        bool valid = false;
+        std::array<float, 11> from{};
+        float drift = 0.0f;
+        tharn::dsp::GranularSmearControls smear{};
+        float bodyGain = 0.0f;
+        tharn::dsp::DarkChamberControls chamber{};
+        tharn::dsp::DegradationControls degradation;
+        tharn::dsp::CollapseEngine::CollapseControls collapse{};
+        tharn::dsp::FeedbackMatrix::FeedbackControls feedback{};
+    };
+    WetRunControls wetRunControls;
 
     tharn::ParameterReader parameterReader{parameters};
     tharn::TharnMacroMapper mapper;
