@@ -1,8 +1,10 @@
+#include "EngineRunHelpers.h"
 #include "TestHelpers.h"
 
 #include "dsp/DspPrimitives.h"
 #include "dsp/PitchDriftEngine.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -335,3 +337,57 @@ TEST (PitchDriftEngine, PrepareRestartsEverySequence)
     EXPECT_EQ (measureDelaySamples (engine, 2, 24000), firstRun);
 }
 } // namespace
+
+// A run's controls stay in place while the smoothers hold and serve later runs and blocks. Through ramps that
+// start and end between blocks, a shorter block before a longer one, the same targets set again and a mono
+// block between stereo ones, blocks of any length must give the bits of one sample per block. At 8 kHz the
+// ramps end within a few blocks.
+TEST (PitchDriftEngine, BlocksOfAnyLengthGiveTheBitsOfSingleSamples)
+{
+    struct Step
+    {
+        int length;
+        int channels;
+        std::array<float, 3> targets; // drift, flutter, chaos, set before the block
+    };
+    constexpr std::array<float, 3> first{0.3f, 0.6f, 0.8f};
+    constexpr std::array<float, 3> second{0.9f, 0.1f, 0.4f};
+    const std::vector<Step> steps{{16, 2, first},  {64, 2, first},  {7, 2, first},     {200, 2, first},
+                                  {300, 2, first}, {500, 2, first}, {16, 2, first},    {64, 2, first},
+                                  {1, 2, first},   {33, 1, first},  {64, 2, first},    {130, 2, first},
+                                  {64, 2, second}, {40, 1, second}, {1000, 2, second}, {16, 2, second},
+                                  {64, 2, second}, {5, 2, second},  {900, 2, first},   {64, 2, first}};
+
+    PitchDriftEngine blocks, singles;
+    blocks.prepare (8000.0, 2);
+    singles.prepare (8000.0, 2);
+    std::vector<std::vector<float>> expected (2), actual (2);
+    std::uint32_t seed = 5u;
+    for (const auto& [length, channels, targets] : steps)
+    {
+        for (auto* engine : {&blocks, &singles})
+            engine->setTargets (targets[0], targets[1], targets[2]);
+
+        juce::AudioBuffer<float> block (channels, length);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto noise = tharn::test::seededNoise (length, 0.5f, seed++);
+            block.copyFrom (ch, 0, noise.data(), length);
+        }
+        juce::AudioBuffer<float> single (channels, 1);
+        for (int n = 0; n < length; ++n)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                single.setSample (ch, 0, block.getSample (ch, n));
+            singles.process (single);
+            for (int ch = 0; ch < channels; ++ch)
+                expected[static_cast<size_t> (ch)].push_back (single.getSample (ch, 0));
+        }
+        blocks.process (block);
+        for (int ch = 0; ch < channels; ++ch)
+            actual[static_cast<size_t> (ch)].insert (actual[static_cast<size_t> (ch)].end(),
+                                                     block.getReadPointer (ch),
+                                                     block.getReadPointer (ch) + length);
+    }
+    tharn::test::expectSameBits (expected, actual);
+}

@@ -1,5 +1,7 @@
 #include "PitchDriftEngine.h"
 
+#include <cstring>
+
 namespace tharn::dsp
 {
 namespace
@@ -29,6 +31,7 @@ void PitchDriftEngine::prepare (double newSampleRate, int numChannels)
     wander.assign (channels, 0.0f);
     rngState.resize (channels);
     runs.resize (channels);
+    heldControls.length = 0; // the rate may have changed
     for (size_t c = 0; c < channels; ++c)
         rngState[c] = 30097u + 7919u * static_cast<std::uint32_t> (c);
 
@@ -48,7 +51,7 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), static_cast<int> (buffers.size()));
     const int numSamples = buffer.getNumSamples();
-    RunControls controls;
+    auto& controls = runControls;
 
     // The smoothers are shared by the channels: a run reads them once per sample, then each channel goes
     // through the whole run. Stepped even without channels, so the ramps keep time with the host. The
@@ -72,6 +75,16 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noexcept
 {
+    // While the smoothers hold, every read gives their targets, so controls worked out from targets with the
+    // same bits, over at least as many samples, are still in place.
+    const bool holding =
+        !driftAmount.isSmoothing() && !flutterAmount.isSmoothing() && !chaosAmount.isSmoothing();
+    const std::array<float, 3> targets{driftAmount.getTargetValue(), flutterAmount.getTargetValue(),
+                                       chaosAmount.getTargetValue()};
+    if (holding && numSamples <= heldControls.length &&
+        std::memcmp (targets.data(), heldControls.targets.data(), sizeof (targets)) == 0)
+        return;
+
     RunValues drift, flutter;
     readSmoother (driftAmount, drift.data(), numSamples);
     readSmoother (flutterAmount, flutter.data(), numSamples);
@@ -85,6 +98,9 @@ void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noex
         controls.fastDepthMs[n] = 0.45f * flutter[n];
         controls.slowDepthMs[n] = 0.85f * controls.chaos[n] + (3.2f * drift[n] + 0.25f);
     }
+    heldControls.targets = targets;
+    heldControls.length = holding ? numSamples : 0;
+    ++heldControls.version;
 }
 
 void PitchDriftEngine::beginRun (int channel, int numSamples, const RunControls& controls) noexcept
@@ -95,8 +111,14 @@ void PitchDriftEngine::beginRun (int channel, int numSamples, const RunControls&
     const float rateOffsetHz = 0.37f * static_cast<float> (channel);
     auto& run = runs[c];
 
-    for (size_t n = 0; n < count; ++n)
-        run.fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
+    // The increments follow the controls alone, so they too stay while the controls are kept.
+    if (run.incrementsFrom != heldControls.version || count > run.incrementsLength)
+    {
+        for (size_t n = 0; n < count; ++n)
+            run.fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
+        run.incrementsFrom = heldControls.version;
+        run.incrementsLength = count;
+    }
 
     // The wander's random steps, drawn for the whole run at once.
     random::RunDraws<1> draws;

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,18 @@ private:
         RunValues wander;
         RunValues slowAngle;
         RunValues fastAngle;
+        /** The controls' version and the run length the increments were last worked out for. */
+        std::uint64_t incrementsFrom = 0;
+        size_t incrementsLength = 0;
+    };
+
+    /** What the run controls hold: their version (counting every time they are worked out), and, while the
+        smoothers hold, the targets they came from and over how many samples. */
+    struct HeldControls
+    {
+        std::array<float, 3> targets{};
+        int length = 0; // 0 while a smoother moves
+        std::uint64_t version = 1;
     };
 
     void nextControls (RunControls& controls, int numSamples) noexcept;
@@ -55,6 +68,8 @@ private:
     std::vector<float> wander;    // smoothed random walk in [−1, 1]
     std::vector<std::uint32_t> rngState;
     std::vector<ChannelRun> runs;
+    RunControls runControls;
+    HeldControls heldControls;
     juce::SmoothedValue<float> driftAmount;
     juce::SmoothedValue<float> flutterAmount;
     juce::SmoothedValue<float> chaosAmount;
