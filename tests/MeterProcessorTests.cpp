@@ -117,7 +117,7 @@ TEST (MeterProcessor, NanSamplesNeverWin)
 
 TEST (MeterProcessor, FindsThePeakWhereverItSits)
 {
-    for (const int length : {1, 3, 4, 5, 7, 17, 64})
+    for (const int length : {1, 3, 4, 5, 7, 17, 20, 23, 36, 64})
         for (int at = 0; at < length; ++at)
         {
             Meter m (48000.0);

@@ -4,23 +4,31 @@
 
 namespace tharn::dsp
 {
-/** The largest magnitude, NaNs never winning. The maximum of a set is the same in any order, so four lanes
-    keep their own maxima and are combined at the end. */
+/** The largest magnitude, NaNs never winning. The maximum of a set is the same in any order, so sixteen lanes
+    in four vectors keep their own maxima and are combined at the end: the four vectors do not wait on one
+    another, which matters in short blocks. */
 static float peakMagnitude (const float* samples, int numSamples) noexcept
 {
     using Lanes = float __attribute__ ((vector_size (16)));
     constexpr int lanes = 4;
+    constexpr int vectors = 4;
     const auto larger = [] (auto magnitude, auto peak) { return magnitude > peak ? magnitude : peak; };
-
-    Lanes laneMax{};
-    int n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
+    const auto magnitudeAt = [samples] (int n)
     {
         Lanes block;
         std::memcpy (&block, samples + n, sizeof block);
-        const Lanes magnitude = block < 0.0f ? -block : block;
-        laneMax = larger (magnitude, laneMax);
-    }
+        return block < 0.0f ? -block : block;
+    };
+
+    std::array<Lanes, vectors> vectorMax{};
+    int n = 0;
+    for (; n + lanes * vectors <= numSamples; n += lanes * vectors)
+        for (size_t v = 0; v < vectors; ++v)
+            vectorMax[v] = larger (magnitudeAt (n + static_cast<int> (v) * lanes), vectorMax[v]);
+    for (; n + lanes <= numSamples; n += lanes)
+        vectorMax[0] = larger (magnitudeAt (n), vectorMax[0]);
+
+    const Lanes laneMax = larger (larger (vectorMax[0], vectorMax[1]), larger (vectorMax[2], vectorMax[3]));
     float peak = 0.0f;
     for (int lane = 0; lane < lanes; ++lane)
         peak = larger (laneMax[lane], peak);
