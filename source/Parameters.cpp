@@ -182,11 +182,13 @@ std::array<ParameterReader::CachedParameter*, 19> ParameterReader::all() noexcep
 
 const ParameterSnapshot& ParameterReader::snapshot() noexcept
 {
-    changed = !read;
+    // Gathered in a local: the compiler cannot tell that the parameters' stores leave the member alone.
+    bool moved = !read;
     read = true;
     for (auto* parameter : all())
-        changed = parameter->refresh() || changed;
-    if (!changed)
+        moved = parameter->refresh() || moved;
+    changed = moved;
+    if (!moved)
         return current;
 
     auto& s = current;

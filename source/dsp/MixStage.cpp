@@ -24,7 +24,7 @@ void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffe
     const int numSamples = buffer.getNumSamples();
     const int dryChannels = dryBuffer.getNumChannels();
     const int wetChannels = wetBuffer.getNumChannels();
-    const RunValues silence{}; // a channel missing from either side
+    static constexpr RunValues silence{}; // a channel missing from either side
     RunValues mixes, gains, dryGains, wetGains;
 
     forEachRun (
