@@ -410,8 +410,8 @@ void TharnMachineAudioProcessor::applyBypassCrossfade (juce::AudioBuffer<float>&
     tharn::dsp::forEachRun (buffer.getNumSamples(),
                             [&] (int start, int n)
                             {
-                                tharn::dsp::RunValues mix;
-                                tharn::dsp::readSmoother (bypassMixSmoothed, mix.data(), n);
+                                bypassMixRun.read (bypassMixSmoothed, n);
+                                const auto& mix = bypassMixRun.values();
                                 for (int ch = 0; ch < channels; ++ch)
                                 {
                                     float* const out = buffer.getWritePointer (ch, start);

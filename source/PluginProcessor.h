@@ -148,6 +148,7 @@ private:
     juce::SmoothedValue<float> chamberSmoothed;
     juce::SmoothedValue<float> decaySmoothed;
     juce::SmoothedValue<float> bypassMixSmoothed;
+    tharn::dsp::KeptSmootherRun bypassMixRun; // kept from run to run while the crossfade holds
 
     /** The engines' controls for the wet chain's runs, and the smoothed values and block drift they were
         worked out from. Kept across blocks: while the smoothers hold, every block would work out the same. */

@@ -350,3 +350,64 @@ TEST (FastPrimitives, ChannelPairsCoverEveryChannelOnceInOrder)
         EXPECT_EQ (calls, expected[numChannels]) << numChannels << " channels";
     }
 }
+
+// Kept values must be what readSmoother would write: through a ramp that starts and ends inside runs, a hold,
+// a run longer than the one that filled the values, a target set again to the value it has, and a zero
+// target whose sign changes, which compares equal but has other bits.
+TEST (FastPrimitives, KeptSmootherRunReadsWhatReadSmootherReads)
+{
+    struct Step
+    {
+        enum class Change
+        {
+            none,
+            target,    // setTargetValue (value)
+            currentToo // setCurrentAndTargetValue (value)
+        } change;
+        float value;
+        int length;
+        bool expectKept; // whether the values must have been in place
+    };
+    using Change = Step::Change;
+    const std::vector<Step> steps{{Change::currentToo, 0.5f, 16, false}, // held, but not yet read
+                                  {Change::none, 0.0f, 16, true},
+                                  {Change::none, 0.0f, 64, false}, // longer than the values held
+                                  {Change::none, 0.0f, 64, true},
+                                  {Change::target, 0.5f, 8, true}, // the same target again starts no ramp
+                                  {Change::target, 0.9f, 7, false},
+                                  {Change::none, 0.0f, 64, false},
+                                  {Change::none, 0.0f, 64, false}, // the ramp ends inside this run
+                                  {Change::none, 0.0f, 1, false},
+                                  {Change::none, 0.0f, 1, true},
+                                  {Change::target, -0.25f, 60, false},
+                                  {Change::none, 0.0f, 64, false},
+                                  {Change::none, 0.0f, 32, false},
+                                  {Change::none, 0.0f, 32, true},
+                                  {Change::currentToo, 0.0f, 32, false},
+                                  {Change::currentToo, -0.0f, 32, false}, // equal to +0, other bits
+                                  {Change::none, 0.0f, 32, true},
+                                  {Change::target, 0.0f, 32, true}}; // equal to the target, so no change
+
+    juce::SmoothedValue<float> kept, plain;
+    for (auto* smoother : {&kept, &plain})
+        tharn::dsp::prepareSmoother (*smoother, 1000.0, 0.1, 0.0f); // ramps of 100 samples
+    tharn::dsp::KeptSmootherRun run;
+    for (size_t s = 0; s < steps.size(); ++s)
+    {
+        const auto& step = steps[s];
+        for (auto* smoother : {&kept, &plain})
+            if (step.change == Change::target)
+                smoother->setTargetValue (step.value);
+            else if (step.change == Change::currentToo)
+                smoother->setCurrentAndTargetValue (step.value);
+
+        tharn::dsp::RunValues expected;
+        tharn::dsp::readSmoother (plain, expected.data(), step.length);
+        EXPECT_EQ (run.read (kept, step.length), step.expectKept) << "step " << s;
+        for (size_t n = 0; n < static_cast<size_t> (step.length); ++n)
+            EXPECT_EQ (std::signbit (run.values()[n]), std::signbit (expected[n]))
+                << "step " << s << " sample " << n;
+        EXPECT_TRUE (std::equal (expected.begin(), expected.begin() + step.length, run.values().begin()))
+            << "step " << s;
+    }
+}

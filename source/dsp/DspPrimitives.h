@@ -651,4 +651,32 @@ inline float sinOfPiTimesPhase (float phase) noexcept
     return sinOfReduced (r) * (1.0f - (turns + turns));
 }
 } // namespace fast
+
+/** readSmoother into values kept from run to run. While the smoother holds, every read gives its target, so
+    values that already hold that target (the same bits) over at least a run's length stay as they are, and so
+    may whatever a stage works out from them alone. */
+class KeptSmootherRun
+{
+public:
+    /** The next numSamples values of the smoother into values(), as readSmoother gives them; returns whether
+        they were in place already. */
+    bool read (juce::SmoothedValue<float>& smoother, int numSamples) noexcept
+    {
+        const bool holding = !smoother.isSmoothing();
+        const float target = smoother.getTargetValue();
+        if (holding && numSamples <= heldLength && std::memcmp (&target, &heldTarget, sizeof target) == 0)
+            return true;
+        readSmoother (smoother, run.data(), numSamples);
+        heldLength = holding ? numSamples : 0;
+        heldTarget = target;
+        return false;
+    }
+
+    const RunValues& values() const noexcept { return run; }
+
+private:
+    RunValues run{};
+    int heldLength = 0; // how many values hold heldTarget; 0 while the smoother moved
+    float heldTarget = 0.0f;
+};
 } // namespace tharn::dsp

@@ -21,15 +21,14 @@ void InputStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = std::min (buffer.getNumChannels(), static_cast<int> (dcX1.size()));
     const int numSamples = buffer.getNumSamples();
-    RunValues gains;
 
     forEachRun (numSamples,
                 [&] (int start, int runLength)
                 {
                     // Stepped even without channels, so the ramp keeps time with the host.
-                    readSmoother (gain, gains.data(), runLength);
+                    gainRun.read (gain, runLength);
                     for (int ch = 0; ch < numChannels; ++ch)
-                        processRun (ch, buffer.getWritePointer (ch, start), runLength, gains);
+                        processRun (ch, buffer.getWritePointer (ch, start), runLength, gainRun.values());
                 });
 }
 

@@ -23,6 +23,7 @@ private:
     double sampleRate = 44100.0;
     juce::SmoothedValue<float> gain;
     DecibelGainCache gainOf;
+    KeptSmootherRun gainRun; // kept from run to run while the smoother holds
     std::vector<float> dcX1; // previous gained input, per channel
     std::vector<float> dcY1; // previous blocker output, per channel
 };

@@ -25,16 +25,18 @@ void MixStage::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffe
     const int dryChannels = dryBuffer.getNumChannels();
     const int wetChannels = wetBuffer.getNumChannels();
     static constexpr RunValues silence{}; // a channel missing from either side
-    RunValues mixes, gains, dryGains, wetGains;
 
     forEachRun (
         numSamples,
         [&] (int start, int runLength)
         {
             const auto count = static_cast<size_t> (runLength);
-            readSmoother (mix, mixes.data(), runLength);
-            readSmoother (outputGain, gains.data(), runLength);
-            for (size_t n = 0; n < count; ++n)
+            const bool mixesKept = mixRun.read (mix, runLength);
+            gainRun.read (outputGain, runLength);
+            const auto& mixes = mixRun.values();
+            const auto& gains = gainRun.values();
+            // Kept mixes are the law's own position, so the loop below would keep the gains as they are.
+            for (size_t n = 0; n < (mixesKept ? 0 : count); ++n)
             {
                 if (mixes[n] != lawPosition)
                 {

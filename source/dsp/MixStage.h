@@ -29,6 +29,9 @@ private:
     float lawPosition = std::numeric_limits<float>::quiet_NaN();
     float dryGain = 0.0f;
     float wetGain = 0.0f;
+    // Kept from run to run while the smoothers hold.
+    KeptSmootherRun mixRun, gainRun;
+    RunValues dryGains{}, wetGains{};
 };
 
 /** Cross-feeds 12 % of each of the first two wet channels into the other, narrowing the wet image a little

@@ -22,15 +22,18 @@ void PreampStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
-    RunValues drives, biases, offsets, norms;
 
     forEachRun (numSamples,
                 [&] (int start, int runLength)
                 {
                     const auto count = static_cast<size_t> (runLength);
-                    readSmoother (drive, drives.data(), runLength);
-                    readSmoother (bias, biases.data(), runLength);
-                    for (size_t n = 0; n < count; ++n)
+                    const bool drivesKept = driveRun.read (drive, runLength);
+                    const bool biasesKept = biasRun.read (bias, runLength);
+                    const auto& drives = driveRun.values();
+                    const auto& biases = biasRun.values();
+                    // Kept drives and biases are the curve's own, so the loop below would keep its values
+                    // too.
+                    for (size_t n = 0; n < (drivesKept && biasesKept ? 0 : count); ++n)
                     {
                         // Normalised by tanh(dr + b) rather than its distance from the offset, so full scale
                         // lands just inside +1 and just beyond −1. Both only change while a smoother moves.

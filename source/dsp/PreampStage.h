@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
@@ -24,5 +26,8 @@ private:
     float curveBias = 0.0f;
     float norm = 1.0f;
     float offset = 0.0f;
+    // Kept from run to run while the smoothers hold.
+    KeptSmootherRun driveRun, biasRun;
+    RunValues offsets{}, norms{};
 };
 } // namespace tharn::dsp

@@ -13,14 +13,13 @@ void SafetyLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
-    RunValues ceilings;
 
     forEachRun (numSamples,
                 [&] (int start, int runLength)
                 {
-                    readSmoother (ceiling, ceilings.data(), runLength);
+                    ceilingRun.read (ceiling, runLength);
                     for (int ch = 0; ch < numChannels; ++ch)
-                        softLimit (buffer.getWritePointer (ch, start), runLength, ceilings.data());
+                        softLimit (buffer.getWritePointer (ch, start), runLength, ceilingRun.values().data());
                 });
 }
 } // namespace tharn::dsp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspPrimitives.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace tharn::dsp
@@ -15,5 +17,6 @@ public:
 
 private:
     juce::SmoothedValue<float> ceiling;
+    KeptSmootherRun ceilingRun; // kept from run to run while the smoother holds
 };
 } // namespace tharn::dsp
