@@ -8,7 +8,8 @@
 int main (int argc, char* argv[])
 {
     using namespace tharn::test::golden;
-    if (argc != 2)
+    // An option (--help, say) is never taken for a folder to create.
+    if (argc != 2 || argv[1][0] == '-')
     {
         std::cerr << "usage: tharn_make_golden FOLDER\n";
         return 2;
