@@ -1,6 +1,6 @@
-# Mends faults of JUCE 7.0.5's plug-in wrappers without touching the system's JUCE: each faulty file is copied
-# into the build tree at configure time, a patch from cmake/juce-patches/ is applied to the copy, and the
-# wrapper target is pointed at the copy. A patch that does not apply exactly, as after a JUCE update, stops the
+# Mends faults of JUCE 7.0.5's plug-in wrappers and Linux windows without touching the system's JUCE: each
+# faulty file is copied into the build tree at configure time, a patch from cmake/juce-patches/ is applied to
+# the copy, and the targets that compile the file are pointed at the copy. A patch that does not apply exactly, as after a JUCE update, stops the
 # configure: the fault may be mended upstream, or the patch needs redoing, and neither may pass unnoticed.
 
 find_program(THARN_PATCH_PROGRAM patch REQUIRED)
@@ -58,22 +58,41 @@ set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_a
 target_sources(TharnDevice_LV2
     PRIVATE "${THARN_JUCE_PATCHED_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
 
-# Hosting: JUCE's embedding of a plug-in's X window queues a resize on every ConfigureNotify and runs it even
-# when the host has closed the window meanwhile, on freed memory. Only programs that host plug-in windows
-# need the mend; the plug-in compiles the same code but never embeds a window. juce_gui_extra.cpp includes
-# the file by a relative path, so a copy of it next to the patched file is compiled in its place; its other
-# relative includes find JUCE's own files through the module's folder.
-tharn_patch_juce_file(juce_gui_extra/native/juce_linux_XEmbedComponent.cpp xembed-queued-resize-after-close.patch)
-set(THARN_JUCE_GUI_EXTRA_SOURCE "${JUCE_MODULES_DIR}/juce_gui_extra/juce_gui_extra.cpp")
-set(THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE "${THARN_JUCE_PATCHED_DIR}/juce_gui_extra/juce_gui_extra.cpp")
-configure_file("${THARN_JUCE_GUI_EXTRA_SOURCE}" "${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}" COPYONLY)
+# The windows (Linux only; macOS compiles the GUI modules from their .mm sources). Each module's source
+# (juce_<module>.cpp) includes its files by relative paths, so a copy of it next to the patched file
+# compiles the patched file in place of JUCE's; its other relative includes find JUCE's own files through the
+# module's folder. Every program that compiles the GUI modules compiles these copies (see
+# tharn_use_patched_juce_gui), so the plug-in, the tests, the tools and the hosts share the same window code.
+set(THARN_PATCHED_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # The window's frame clock is a timer descriptor served by the message loop instead of a juce::Timer,
+    # which woke the timer thread several times and posted a message for every frame, and it is no longer
+    # restarted on every bounds change.
+    tharn_patch_juce_file(juce_gui_basics/native/juce_linux_Windowing.cpp linux-window-frame-clock.patch)
+    # Hosting: JUCE's embedding of a plug-in's X window queues a resize on every ConfigureNotify and runs it
+    # even when the host has closed the window meanwhile, on freed memory.
+    tharn_patch_juce_file(juce_gui_extra/native/juce_linux_XEmbedComponent.cpp xembed-queued-resize-after-close.patch)
+    foreach(module IN LISTS THARN_PATCHED_JUCE_GUI_MODULES)
+        configure_file("${JUCE_MODULES_DIR}/${module}/${module}.cpp" "${THARN_JUCE_PATCHED_DIR}/${module}/${module}.cpp"
+                       COPYONLY)
+    endforeach()
+endif()
 
-# Makes a program compile the mended juce_gui_extra instead of JUCE's. Source properties belong to a
-# directory, so every program in the target's directory that compiles juce_gui_extra must use this too.
-function(tharn_use_patched_juce_gui_extra target)
-    set_source_files_properties("${THARN_JUCE_GUI_EXTRA_SOURCE}" TARGET_DIRECTORY ${target}
-                                PROPERTIES HEADER_FILE_ONLY ON)
-    set_source_files_properties("${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}" TARGET_DIRECTORY ${target}
-                                PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/juce_gui_extra")
-    target_sources(${target} PRIVATE "${THARN_PATCHED_JUCE_GUI_EXTRA_SOURCE}")
+# Makes a program compile the mended GUI modules instead of JUCE's. Source properties belong to a directory,
+# so every program in the target's directory that compiles the GUI modules must use this too.
+function(tharn_use_patched_juce_gui target)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+    foreach(module IN LISTS THARN_PATCHED_JUCE_GUI_MODULES)
+        set(original "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+        set(copy "${THARN_JUCE_PATCHED_DIR}/${module}/${module}.cpp")
+        set_source_files_properties("${original}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+        set_source_files_properties("${copy}" TARGET_DIRECTORY ${target}
+                                    PROPERTIES COMPILE_OPTIONS "-iquote;${JUCE_MODULES_DIR}/${module}")
+        target_sources(${target} PRIVATE "${copy}")
+    endforeach()
 endfunction()
+
+# The plug-in's library, which every format, test, tool and benchmark links.
+tharn_use_patched_juce_gui(TharnDevice)

@@ -43,9 +43,9 @@ endfunction()
 
 # A program that loads plug-ins through JUCE's hosting classes. It links JUCE itself and none of the
 # plug-in's code, so a hosted bundle never meets a second copy of the processor in the same process. Its
-# JUCE embeds plug-in windows with the mend from cmake/JucePatches.cmake.
+# JUCE GUI modules are the mended ones of cmake/JucePatches.cmake.
 function(tharn_link_plugin_hosting target)
-    tharn_use_patched_juce_gui_extra(${target})
+    tharn_use_patched_juce_gui(${target})
     target_compile_definitions(${target}
         PRIVATE
             JUCE_PLUGINHOST_LV2=1

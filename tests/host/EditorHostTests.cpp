@@ -1,8 +1,10 @@
 // The plug-in window, opened through the format wrappers while audio runs, as a DAW opens it.
+#include "../WindowFrameHelpers.h"
 #include "HostedPlugin.h"
 #include "PluginContract.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
 #include <cmath>
@@ -97,6 +99,19 @@ std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
 {
     return formatName (info.param);
 }
+
+/** The instance's editor in a window of its own, shown as a host shows it; null when it does not show. */
+std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    if (!dispatchMessagesUntil ([&] { return editor->isShowing(); }))
+        return nullptr;
+    return editor;
+}
 } // namespace
 
 TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
@@ -114,11 +129,8 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
     AudioThread audio (*instance);
     for (int round = 0; round < 3; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        auto editor = openEditorWindow (*instance);
         ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        EXPECT_TRUE (dispatchMessagesUntil ([&] { return editor->isShowing(); }));
 
         for (const auto& size : darkEditorSizes)
         {
@@ -142,6 +154,51 @@ TEST_P (HostedEditor, OpensResizesAndClosesRepeatedlyWhileAudioRuns)
     audio.stop();
     EXPECT_GT (audio.blocksProcessed(), 0);
     EXPECT_TRUE (audio.outputStayedFinite());
+}
+
+// Each window's frames come from a clock of its own at the display's rate. The host's loop serves the clocks
+// of its own windows and of a VST3 plug-in's window (the plug-in hands its descriptors to the host's run
+// loop, so the editor ticks on the host's thread). JUCE's LV2 host embeds the plug-in's window in a second
+// window of its own, and the plug-in serves its clock itself whenever the host calls the interface's idle
+// function. Closing the editor takes every clock away.
+TEST_P (HostedEditor, WindowsTakeTheirFramesFromTheHostsLoopAndLeaveNoClockBehind)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the editor needs an X display; .ci/run starts one with Xvfb";
+
+    BundleHost host (GetParam());
+    const auto instance = host.load();
+    ASSERT_NE (instance, nullptr);
+    const auto clocksBefore = tharn::test::timerDescriptors();
+    const auto isVst3 = GetParam() == Format::vst3;
+    const auto expectedClocks = isVst3 ? 2u : 3u;
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto editor = openEditorWindow (*instance);
+        ASSERT_NE (editor, nullptr);
+        dispatchMessagesFor (100);
+
+        const auto clocks = tharn::test::clocksAddedSince (clocksBefore, tharn::test::timerDescriptors());
+        ASSERT_EQ (clocks.size(), expectedClocks);
+        const auto servedByHost = juce::LinuxEventLoopInternal::getRegisteredFds();
+        int clocksServedByHost = 0;
+        for (const auto& clock : clocks)
+        {
+            EXPECT_EQ (clock.periodNs, tharn::test::mainDisplayFramePeriodNs());
+            clocksServedByHost +=
+                (int)std::count (servedByHost.begin(), servedByHost.end(), clock.descriptor);
+        }
+        EXPECT_EQ (clocksServedByHost, 2);
+
+        editor.reset();
+        dispatchMessagesFor (50);
+        EXPECT_TRUE (tharn::test::clocksAddedSince (clocksBefore, tharn::test::timerDescriptors()).empty());
+        const auto servedAfterClosing = juce::LinuxEventLoopInternal::getRegisteredFds();
+        for (const auto& clock : clocks)
+            EXPECT_EQ (std::count (servedAfterClosing.begin(), servedAfterClosing.end(), clock.descriptor),
+                       0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
@@ -193,11 +250,8 @@ TEST (Vst3Editor, OpensAndClosesRepeatedlyWhileAnotherThreadMovesEveryParameter)
     constexpr int cycles = 150;
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        ASSERT_TRUE (dispatchMessagesUntil ([&] { return editor->isShowing(); })) << "cycle " << cycle;
+        auto editor = openEditorWindow (*instance);
+        ASSERT_NE (editor, nullptr) << "cycle " << cycle;
         dispatchMessagesFor (random.nextInt (60));
         editor.reset();
         dispatchMessagesFor (random.nextInt (5));
