@@ -67,13 +67,13 @@ inline std::vector<FrameClock> clocksAddedSince (const std::vector<FrameClock>& 
     return added;
 }
 
-/** The frame rate of a window on the main display: the display's refresh rate in whole hertz, or 100 Hz
-    where the display names none (as JUCE's Linux windows do). */
+/** The frame rate of a window on the main display: the display's refresh rate in whole hertz, or 60 Hz
+    where the display names none (as under Xvfb). */
 inline int mainDisplayFrameRate()
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const auto hz = display != nullptr ? juce::roundToInt (display->verticalFrequencyHz.value_or (0.0)) : 0;
-    return hz > 0 ? hz : 100;
+    return hz > 0 ? hz : 60;
 }
 
 /** The period of a frame clock running at that rate. */
