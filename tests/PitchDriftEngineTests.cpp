@@ -336,6 +336,29 @@ TEST (PitchDriftEngine, PrepareRestartsEverySequence)
     engine.setTargets (0.7f, 0.6f, 1.0f);
     EXPECT_EQ (measureDelaySamples (engine, 2, 24000), firstRun);
 }
+
+// Controls kept from before a prepare at another rate must not serve after it, even at targets that stay put
+// (all at 0, where nothing ramps).
+TEST (PitchDriftEngine, PrepareAtAnotherRateWorksItsControlsOutAgain)
+{
+    const auto noise = tharn::test::seededNoise (4800, 0.5f, 11u);
+    const auto render = [&noise] (PitchDriftEngine& engine)
+    {
+        juce::AudioBuffer<float> block (1, static_cast<int> (noise.size()));
+        block.copyFrom (0, 0, noise.data(), block.getNumSamples());
+        engine.process (block);
+        return std::vector<float> (block.getReadPointer (0),
+                                   block.getReadPointer (0) + block.getNumSamples());
+    };
+
+    PitchDriftEngine reprepared, fresh;
+    reprepared.prepare (48000.0, 1);
+    render (reprepared);
+    reprepared.prepare (96000.0, 1);
+    fresh.prepare (96000.0, 1);
+    tharn::test::expectSameBits (std::vector<std::vector<float>>{render (fresh)},
+                                 std::vector<std::vector<float>>{render (reprepared)});
+}
 } // namespace
 
 // A run's controls stay in place while the smoothers hold and serve later runs and blocks. Through ramps that

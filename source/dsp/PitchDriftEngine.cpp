@@ -1,7 +1,5 @@
 #include "PitchDriftEngine.h"
 
-#include <cstring>
-
 namespace tharn::dsp
 {
 namespace
@@ -31,7 +29,8 @@ void PitchDriftEngine::prepare (double newSampleRate, int numChannels)
     wander.assign (channels, 0.0f);
     rngState.resize (channels);
     runs.resize (channels);
-    heldControls.length = 0; // the rate may have changed
+    // The controls follow the rate too, so none of the kept values may stand for the new one.
+    driftRun = flutterRun = chaosRun = KeptSmootherRun{};
     for (size_t c = 0; c < channels; ++c)
         rngState[c] = 30097u + 7919u * static_cast<std::uint32_t> (c);
 
@@ -75,32 +74,27 @@ void PitchDriftEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void PitchDriftEngine::nextControls (RunControls& controls, int numSamples) noexcept
 {
-    // While the smoothers hold, every read gives their targets, so controls worked out from targets with the
-    // same bits, over at least as many samples, are still in place.
-    const bool holding =
-        !driftAmount.isSmoothing() && !flutterAmount.isSmoothing() && !chaosAmount.isSmoothing();
-    const std::array<float, 3> targets{driftAmount.getTargetValue(), flutterAmount.getTargetValue(),
-                                       chaosAmount.getTargetValue()};
-    if (holding && numSamples <= heldControls.length &&
-        std::memcmp (targets.data(), heldControls.targets.data(), sizeof (targets)) == 0)
+    // Each smoother's values stay in place while it holds at the same target; the controls follow from those
+    // values alone, so they stay in place too while all three were kept.
+    const bool driftKept = driftRun.read (driftAmount, numSamples);
+    const bool flutterKept = flutterRun.read (flutterAmount, numSamples);
+    const bool chaosKept = chaosRun.read (chaosAmount, numSamples);
+    if (driftKept && flutterKept && chaosKept)
         return;
 
-    RunValues drift, flutter;
-    readSmoother (driftAmount, drift.data(), numSamples);
-    readSmoother (flutterAmount, flutter.data(), numSamples);
-    readSmoother (chaosAmount, controls.chaos.data(), numSamples);
-
+    const auto& drift = driftRun.values();
+    const auto& flutter = flutterRun.values();
+    const auto& chaos = chaosRun.values();
     const auto srf = static_cast<float> (sampleRate);
     for (size_t n = 0; n < static_cast<size_t> (numSamples); ++n)
     {
         controls.slowIncrement[n] = twoPi * (0.65f * drift[n] + 0.05f) / srf;
         controls.fastRateHz[n] = 6.0f * flutter[n] + 3.0f;
         controls.fastDepthMs[n] = 0.45f * flutter[n];
-        controls.slowDepthMs[n] = 0.85f * controls.chaos[n] + (3.2f * drift[n] + 0.25f);
+        controls.chaos[n] = chaos[n];
+        controls.slowDepthMs[n] = 0.85f * chaos[n] + (3.2f * drift[n] + 0.25f);
     }
-    heldControls.targets = targets;
-    heldControls.length = holding ? numSamples : 0;
-    ++heldControls.version;
+    ++controlsVersion;
 }
 
 void PitchDriftEngine::beginRun (int channel, int numSamples, const RunControls& controls) noexcept
@@ -112,11 +106,11 @@ void PitchDriftEngine::beginRun (int channel, int numSamples, const RunControls&
     auto& run = runs[c];
 
     // The increments follow the controls alone, so they too stay while the controls are kept.
-    if (run.incrementsFrom != heldControls.version || count > run.incrementsLength)
+    if (run.incrementsFrom != controlsVersion || count > run.incrementsLength)
     {
         for (size_t n = 0; n < count; ++n)
             run.fastIncrement[n] = twoPi * (controls.fastRateHz[n] + rateOffsetHz) / srf;
-        run.incrementsFrom = heldControls.version;
+        run.incrementsFrom = controlsVersion;
         run.incrementsLength = count;
     }
 

@@ -4,7 +4,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -44,15 +43,6 @@ private:
         size_t incrementsLength = 0;
     };
 
-    /** What the run controls hold: their version (counting every time they are worked out), and, while the
-        smoothers hold, the targets they came from and over how many samples. */
-    struct HeldControls
-    {
-        std::array<float, 3> targets{};
-        int length = 0; // 0 while a smoother moves
-        std::uint64_t version = 1;
-    };
-
     void nextControls (RunControls& controls, int numSamples) noexcept;
     void beginRun (int channel, int numSamples, const RunControls& controls) noexcept;
     template <size_t channels>
@@ -69,7 +59,8 @@ private:
     std::vector<std::uint32_t> rngState;
     std::vector<ChannelRun> runs;
     RunControls runControls;
-    HeldControls heldControls;
+    std::uint64_t controlsVersion = 1; // counts every time the run controls are worked out
+    KeptSmootherRun driftRun, flutterRun, chaosRun;
     juce::SmoothedValue<float> driftAmount;
     juce::SmoothedValue<float> flutterAmount;
     juce::SmoothedValue<float> chaosAmount;
