@@ -306,6 +306,33 @@ TEST (FastPrimitives, SoftLimitOverAnArrayGivesEverySampleItsOwnBits)
         { return tharn::dsp::softLimit (x, ceilings[static_cast<size_t> (index)]); });
 }
 
+TEST (FastPrimitives, APhaseWrapsFromExactlyTheLowestPhaseThatWraps)
+{
+    // The window steps of the voices at the rates' ends, a window of one sample, a step of a half, and steps
+    // near half a unit in the last place of 1, where the sum's rounding decides.
+    const float steps[] = {1.0f / (0.07f * 22050.0f),
+                           1.0f / (0.32f * 192000.0f),
+                           1.0f / (0.18f * 48000.0f),
+                           1.0f,
+                           0.5f,
+                           0.3f,
+                           3.0e-8f,
+                           6.0e-8f,
+                           1.0e-7f};
+    for (const float step : steps)
+    {
+        const float from = tharn::dsp::lowestPhaseThatWraps (step);
+        ASSERT_GE (from, 0.0f) << step;
+        ASSERT_LE (from, 1.0f) << step;
+        // Every phase around the edge wraps exactly when the sum reaches 1.
+        float phase = from;
+        for (int i = 0; i < 64 && phase > 0.0f; ++i)
+            phase = std::nextafter (phase, 0.0f);
+        for (int i = 0; i < 128 && phase < 1.0f; ++i, phase = std::nextafter (phase, 1.0f))
+            EXPECT_EQ (phase >= from, phase + step >= 1.0f) << "phase " << phase << ", step " << step;
+    }
+}
+
 TEST (FastPrimitives, CircularPositionsAreTheIndexStepsOneByOne)
 {
     struct Case

@@ -176,6 +176,19 @@ inline float roundHalfAwayFromZero (float x) noexcept
     return std::copysign (rounded, x);
 }
 
+/** The lowest phase p in [0, 1] for which p + step, rounded to a float, is at least 1. Rounding keeps order,
+    so a phase wraps exactly when it is at least this: a loop can test the phase before the addition instead
+    of the sum after it, which shortens the phase's path from sample to sample. */
+inline float lowestPhaseThatWraps (float step) noexcept
+{
+    float phase = 1.0f - step;
+    while (phase > 0.0f && phase + step >= 1.0f)
+        phase = std::nextafter (phase, 0.0f);
+    while (phase + step < 1.0f)
+        phase = std::nextafter (phase, 1.0f);
+    return phase;
+}
+
 /** Advances a circular buffer index by one without a division. */
 inline int nextIndex (int index, int length) noexcept
 {

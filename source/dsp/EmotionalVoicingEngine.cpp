@@ -115,6 +115,7 @@ void EmotionalVoicingEngine::deriveSampleValues() noexcept
         heads.delaySamples[i] = voice.delayMs * srf * 0.001f;
         heads.windowSamples[i] = voice.windowMs * srf * 0.001f;
         heads.phaseStep[i] = 1.0f / std::max (heads.windowSamples[i], 1.0f);
+        heads.wrapFrom[i] = lowestPhaseThatWraps (heads.phaseStep[i]);
         heads.gain[i] = voice.gain;
     }
 
@@ -218,8 +219,16 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     // the channel state or the engine's members, which would send every state through memory between
     // samples. A window phase stays in [0, 1) and a step is below 1 (a window lasts more than a sample), so
     // a sum below 2 wraps by taking 1 off, as dropping its whole part would.
-    VoiceLanes phase = s.phase;
-    const VoiceLanes phaseStep = heads.phaseStep;
+    // The four window phases go side by side in one vector; a phase that wraps takes off the 1 that its
+    // lane of `wrapped` holds, which is known before the addition.
+    using PhaseLanes = float __attribute__ ((vector_size (16)));
+    using PhaseBits = std::int32_t __attribute__ ((vector_size (16)));
+    static_assert (sizeof (PhaseLanes) == sizeof (VoiceLanes));
+    PhaseLanes phase, phaseStep, wrapFrom;
+    std::memcpy (&phase, s.phase.data(), sizeof phase);
+    std::memcpy (&phaseStep, heads.phaseStep.data(), sizeof phaseStep);
+    std::memcpy (&wrapFrom, heads.wrapFrom.data(), sizeof wrapFrom);
+    const PhaseLanes one = PhaseLanes{} + 1.0f;
     const float bodyPole = bodyCoefficient;
     const float airPole = airCoefficient;
     const float lfoIncrement = s.lfoIncrement;
@@ -230,11 +239,9 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     for (size_t n = 0; n < numSamples; ++n)
     {
         for (size_t i = 0; i < voiceCount; ++i)
-        {
             run.voices[i].phase[n] = phase[i];
-            const float advanced = phase[i] + phaseStep[i];
-            phase[i] = advanced - (advanced >= 1.0f ? 1.0f : 0.0f);
-        }
+        const PhaseLanes wrapped = (PhaseLanes)((PhaseBits)(phase >= wrapFrom) & (PhaseBits)one);
+        phase = (phase + phaseStep) - wrapped;
 
         body = run.body[n] + bodyPole * body;
         air = run.air[n] + airPole * air;
@@ -248,7 +255,7 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
             lfoPhase -= twoPi;
         run.lfoPhase[n] = lfoPhase;
     }
-    s.phase = phase;
+    std::memcpy (s.phase.data(), &phase, sizeof phase);
     s.bodyState = body;
     s.airState = air;
     s.wander = wander;
@@ -314,28 +321,26 @@ void EmotionalVoicingEngine::processRun (ChannelState& s, float* buffer, float* 
     }
     s.writeIndex = writePosition (numSamples);
 
-    run.voiceSum.fill (0.0f);
-    for (size_t i = 0; i < voiceCount; ++i)
+    // Each sample sums its voices in order, from 0, and goes straight into the mix.
+    const auto& voices = run.voices;
+    const VoiceLanes gain = heads.gain;
+    for (size_t n = 0; n < numSamples; ++n)
     {
-        const auto& voice = run.voices[i];
-        const auto& h1 = voice.head1;
-        const auto& h2 = voice.head2;
-        for (size_t n = 0; n < numSamples; ++n)
+        float voiceSum = 0.0f;
+        for (size_t i = 0; i < voiceCount; ++i)
         {
+            const auto& h1 = voices[i].head1;
+            const auto& h2 = voices[i].head2;
             const float low1 = h1.cells[n][0];
             const float low2 = h2.cells[n][0];
             const float head1 = low1 + h1.fraction[n] * (h1.cells[n][1] - low1);
             const float head2 = low2 + h2.fraction[n] * (h2.cells[n][1] - low2);
-            const float w1 = voice.window1[n];
-            const float w2 = voice.window2[n];
-            run.voiceSum[n] += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * heads.gain[i];
+            const float w1 = voices[i].window1[n];
+            const float w2 = voices[i].window2[n];
+            voiceSum += (head1 * w1 + head2 * w2) / (w1 + w2 + 0.0001f) * gain[i];
         }
-    }
 
-    for (size_t n = 0; n < numSamples; ++n)
-    {
         const float recorded = run.recorded[n];
-        const float voiceSum = run.voiceSum[n];
         const float tremolo =
             fast::sin (run.lfoPhase[n]) * (0.35f * recorded + voiceSum) * config.tremoloWeight;
         samples[n] =

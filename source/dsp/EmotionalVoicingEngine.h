@@ -47,6 +47,7 @@ public:
         VoiceLanes delaySamples{};  // distance of the heads' centre behind the write position
         VoiceLanes windowSamples{}; // window length
         VoiceLanes phaseStep{};     // window phase advance per sample
+        VoiceLanes wrapFrom{};      // the lowest phase that a step takes to 1 or beyond
         VoiceLanes gain{};
     };
 
@@ -142,7 +143,6 @@ private:
         Run recorded{};
         Run write{};
         std::array<VoiceRun, voiceCount> voices;
-        Run voiceSum{};
         // Each holds its recursion's input term first, then the recursion's state after each sample.
         Run body{};
         Run air{}; // the air band's low-pass
