@@ -12,6 +12,7 @@
 #include "ui/PresetBrowser.h"
 #include "ui/ThemeLookAndFeel.h"
 #include "ui/ThemeManager.h"
+#include "ui/TipWindow.h"
 #include "ui/WaveDisplay.h"
 
 #include <array>
@@ -203,7 +204,7 @@ public:
     { url.launchInDefaultBrowser(); };
 
     /** Shows the controls' tooltips inside the window, as plug-in hosts and the Standalone both allow. */
-    juce::TooltipWindow tooltipWindow{this};
+    tharn::TipWindow tooltipWindow{*this};
 
 private:
     void onVBlank() override;

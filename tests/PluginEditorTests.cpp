@@ -1502,7 +1502,7 @@ TEST_F (EditorFixture, HasATooltipWindowForTheControlsTips)
 
     int tooltipWindows = 0;
     for (auto* child : e.getChildren())
-        tooltipWindows += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        tooltipWindows += dynamic_cast<tharn::TipWindow*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (tooltipWindows, 1) << "the editor carries its own tooltip window, inside the plug-in window";
     EXPECT_EQ (e.tooltipWindow.getParentComponent(), &e);
 

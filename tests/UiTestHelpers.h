@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+
 namespace juce
 {
 // JUCE's own message pump step (Linux), which its dispatch loops are built on; tests without a running loop
@@ -42,6 +44,20 @@ inline void deliverPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
+    }
+}
+
+/** Runs the message loop for a wall time, as an application's loop does, calling the step every millisecond
+   or so in between. */
+inline void runMessageLoopFor (double milliseconds, const std::function<void()>& step = {})
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        if (step)
+            step();
     }
 }
 

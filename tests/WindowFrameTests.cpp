@@ -17,6 +17,7 @@ namespace
 {
 using tharn::test::clocksAddedSince;
 using tharn::test::FrameClock;
+using tharn::test::runMessageLoopFor;
 using tharn::test::timerDescriptors;
 
 /** A window on the desktop that counts the frames its peer gives it. */
@@ -49,20 +50,6 @@ private:
             onFrame();
     }
 };
-
-/** Runs the message loop for a wall time, as an application's loop does, calling the step every millisecond
-   or so in between. */
-void runMessageLoopFor (double milliseconds, const std::function<void()>& step = {})
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-        if (step)
-            step();
-    }
-}
 
 /** A connection of its own to the X server, through which the test resizes windows as a window manager or a
     host does: the window learns of it only from the events the server sends it. */
