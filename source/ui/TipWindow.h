@@ -13,9 +13,9 @@ namespace tharn
     What differs is when it looks. JUCE's window looks all the time, and listens to the mouse everywhere,
     which keeps the desktop asking the X server for the pointer ten times a second. This window follows only
     the mouse events over its owner and its children, and takes the mouse's place from them, and looks only
-   while a later look could still change something without a new mouse event: until a due tip has appeared,
-   and while a window of its own covers the controls. A mouse resting under a shown tip, or away from any tip,
-   costs no timer at all. */
+    while a later look could still change something without a new mouse event: until a due tip has appeared,
+    and while a window of its own covers the controls. A mouse resting under a shown tip, or away from any
+    tip, costs no timer at all. */
 class TipWindow : public juce::Component, private juce::Timer
 {
 public:
@@ -37,7 +37,6 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-private:
 protected:
     /** Tips show only while this program is the one in front, as with JUCE's window. */
     virtual bool programIsInFront() const { return juce::Process::isForegroundProcess(); }
