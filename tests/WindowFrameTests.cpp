@@ -96,6 +96,12 @@ private:
     void* display = nullptr;
 };
 
+/** A timer that does nothing when it fires. */
+struct IdleTimer : public juce::Timer
+{
+    void timerCallback() override {}
+};
+
 /** While it lives, the process can open no new file descriptor, as when it has used up its limit. */
 class NoDescriptorsLeft
 {
@@ -157,10 +163,17 @@ TEST_P (WindowFrameRate, FramesComeAtTheDisplayRateOnTheMessageThread)
         GTEST_SKIP() << "the window needs an X display";
     tharn::test::tolerateXErrors();
     const auto& scenario = GetParam();
-    // The displays are opened, and the rate read, before the limit.
+    // The displays are opened, and the rate read, before the limit. So is a first window, and JUCE's timer
+    // thread started: the undefined-behaviour sanitizer checks an object's type through a pipe the first time
+    // it meets the type, which it cannot open at the limit.
     const auto frameRate = tharn::test::mainDisplayFrameRate();
     OutsideXConnection outside;
     ASSERT_TRUE (outside.isOpen());
+    if (scenario.withoutDescriptors)
+    {
+        const FrameWindow firstWindow;
+        IdleTimer().startTimer (1000);
+    }
     const auto clocksBefore = timerDescriptors();
 
     std::unique_ptr<NoDescriptorsLeft> limit;
