@@ -48,7 +48,7 @@ inline void deliverPendingMessages()
 }
 
 /** Runs the message loop for a wall time, as an application's loop does, calling the step every millisecond
-   or so in between. */
+    or so in between. */
 inline void runMessageLoopFor (double milliseconds, const std::function<void()>& step = {})
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
