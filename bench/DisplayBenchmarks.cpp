@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -170,6 +171,15 @@ struct IdleEditorBench
 
 void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
 {
+#if JUCE_LINUX
+    // The editor talks to the X server, and without DISPLAY JUCE would take display :0, which may be
+    // another program's.
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        state.SkipWithError ("no X display: set DISPLAY, or run scripts/bench, which starts one");
+        return;
+    }
+#endif
     IdleEditorBench bench (theme, uiSize);
     std::int64_t pixels = 0;
     for (auto _ : state)
