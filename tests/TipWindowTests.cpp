@@ -303,6 +303,55 @@ TEST_P (TipDelays, ATipAppearsAfterTheSameDelayAsWithJucesWindow)
 INSTANTIATE_TEST_SUITE_P (Windows, TipDelays, ::testing::Values (makeJuceTips, makeOurTips),
                           [] (const auto& window) { return window.index == 0 ? "Juce" : "Ours"; });
 
+/** A look that counts the tips it draws. */
+struct CountingLook : public juce::LookAndFeel_V4
+{
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override
+    {
+        ++tipsDrawn;
+        juce::LookAndFeel_V4::drawTooltip (g, text, width, height);
+    }
+
+    int tipsDrawn = 0;
+};
+
+// Whatever animates beneath a tip at rest repaints it with every frame: the window draws it once and copies
+// it, with the very pixels the look draws, and draws it again when its text or its colours change.
+TEST_F (TipWindowFixture, DrawsATipOnceAndCopiesItPixelForPixel)
+{
+    CountingLook countingLook;
+    juce::LookAndFeel_V4 reference;
+    tips->setLookAndFeel (&countingLook);
+    const auto expectTheLooksPicture = [&] (int tipsDrawn, const char* when)
+    {
+        juce::Image drawn (juce::Image::ARGB, tips->getWidth(), tips->getHeight(), true);
+        {
+            juce::Graphics g (drawn);
+            reference.drawTooltip (g, tips->shownTip(), tips->getWidth(), tips->getHeight());
+        }
+        EXPECT_EQ (tharn::test::largestDifference (tharn::test::paintToImage (*tips), drawn), 0) << when;
+        EXPECT_EQ (countingLook.tipsDrawn, tipsDrawn) << when;
+    };
+
+    ASSERT_GT (millisecondsUntilTheTipShows (*window), 0.0);
+    ASSERT_EQ (tips->shownTip(), "First tip");
+    tharn::test::paintToImage (*tips); // as the screen would have by now
+    countingLook.tipsDrawn = 0;
+    for (int repaint = 0; repaint < 3; ++repaint)
+        expectTheLooksPicture (0, "the same tip, repainted");
+
+    for (auto* colours : std::initializer_list<juce::LookAndFeel*>{&countingLook, &reference})
+        colours->setColour (juce::TooltipWindow::backgroundColourId, juce::Colours::darkred);
+    expectTheLooksPicture (1, "new colours");
+
+    window->mouseTo ({180, 50});
+    runMessageLoopFor (3.0 * look);
+    ASSERT_EQ (tips->shownTip(), "Second tip");
+    expectTheLooksPicture (2, "the next control's tip");
+
+    tips->setLookAndFeel (nullptr);
+}
+
 // What the window is for: once the tip shows and the mouse rests, no timer runs; the next move starts the
 // looks again, and they stop again while the tip stays.
 TEST_F (TipWindowFixture, LooksOnlyWhileATipIsDue)

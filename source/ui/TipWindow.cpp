@@ -1,5 +1,7 @@
 #include "TipWindow.h"
 
+#include <cstdint>
+
 namespace tharn
 {
 TipWindow::TipWindow (juce::Component& ownerToWatch, int millisecondsBeforeTipAppears)
@@ -21,7 +23,19 @@ TipWindow::~TipWindow()
 
 void TipWindow::paint (juce::Graphics& g)
 {
-    getLookAndFeel().drawTooltip (g, tipShowing, getWidth(), getHeight());
+    // A tip stands still while it shows, but whatever moves beneath it (the lava ring, under the master
+    // knob's tip) repaints it with every frame: it is drawn once and copied from then on, until its text or
+    // the look's colours for it change.
+    auto& look = getLookAndFeel();
+    const auto key = CachedLayer::keyOf (
+        CachedLayer::keyOf ({static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (&look)),
+                             look.findColour (juce::TooltipWindow::backgroundColourId).getARGB(),
+                             look.findColour (juce::TooltipWindow::outlineColourId).getARGB(),
+                             look.findColour (juce::TooltipWindow::textColourId).getARGB()}),
+        tipShowing.toRawUTF8(), tipShowing.getNumBytesAsUTF8());
+    picture.draw (g, getLocalBounds(), key,
+                  [&] (juce::Graphics& layer)
+                  { look.drawTooltip (layer, tipShowing, getWidth(), getHeight()); });
 }
 
 void TipWindow::MouseWatch::mouseEnter (const juce::MouseEvent& e)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CachedLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tharn
@@ -82,6 +84,8 @@ private:
     juce::Point<int> mousePosition, lastMousePosition;
     juce::uint32 lastChangeTime = 0, lastHideTime = 0;
     bool dismissed = false;
+    /** The tip on show, as drawn. */
+    CachedLayer picture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TipWindow)
 };
