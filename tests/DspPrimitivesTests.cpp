@@ -65,24 +65,30 @@ double worstError (Error&& errorAt, float from, float to, float step)
 
 // Soft limits divide by their ceiling (0.94 to 0.98) and the drives reach about 2.1, so the chain hands tanh
 // values far beyond ±12 only when it saturates anyway.
-TEST (FastPrimitives, TanhWithin1p2eMinus7OfStandardFromMinus12To12)
+TEST (FastPrimitives, TanhWithin4p1eMinus7OfStandardFromMinus12To12)
 {
     const auto worst = worstError (
         [] (float x) { return std::abs (fast::tanh (x) - std::tanh (double (x))); }, -12.0f, 12.0f, 3.1e-6f);
     RecordProperty ("worst", std::to_string (worst));
-    EXPECT_LT (worst, 1.2e-7);
+    EXPECT_LT (worst, 4.2e-7);
 }
 
-TEST (FastPrimitives, TanhIsOddAndSaturatesWithinOneWithoutPassingIt)
+TEST (FastPrimitives, TanhIsOddAndSaturatesAtOneWithoutPassingIt)
 {
-    for (float x : {1e-30f, 1e-6f, 0.3f, 0.5f, 2.0f, 8.9f, 1e6f})
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {1e-30f, 1e-6f, 0.3f, 0.5f, 2.0f, 7.9f, 8.9f, 1e6f, inf})
         EXPECT_EQ (fast::tanh (-x), -fast::tanh (x)) << x;
-    for (float x : {9.0f, 20.0f, 1e6f, 1e30f})
-    {
-        EXPECT_LE (fast::tanh (x), 1.0f) << x;
-        EXPECT_GT (fast::tanh (x), 1.0f - 1.2e-7f) << x;
-    }
+
+    // The rational grows towards 1 up to where it is clamped, and from there on holds it.
+    const float limit = tharn::dsp::fast::tanhLimit;
+    float x = limit;
+    for (int step = 0; step < 1000; ++step, x = std::nextafter (x, 0.0f))
+        ASSERT_LE (fast::tanh (x), 1.0f) << x;
+    for (float y : {limit, std::nextafter (limit, 9.0f), 9.0f, 20.0f, 1e30f, inf})
+        EXPECT_EQ (fast::tanh (y), 1.0f) << y;
+
     EXPECT_NEAR (fast::tanh (1e-20f), 1e-20f, 1e-26f);
+    EXPECT_TRUE (std::isnan (fast::tanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
 // Windows take sin over [0, π]; the oscillators over their phase in [0, 2π] plus an offset below 0.71.
@@ -132,15 +138,6 @@ TEST (FastPrimitives, SinOfPiTimesPhaseGivesFastSinsBitsBelowOne)
     for (std::uint32_t bits = 0; bits < bitsOf (1.0f); bits += 64)
         ASSERT_TRUE (sameBits (bits)) << std::hex << bits;
     EXPECT_TRUE (sameBits (bitsOf (1.0f) - 1)) << "the float just below 1";
-}
-
-TEST (FastPrimitives, Exp2Within1eMinus7RelativeFromMinus20To27)
-{
-    const auto worst =
-        worstError ([] (float x) { return std::abs (fast::exp2 (x) / std::exp2 (double (x)) - 1.0); }, -20.0f,
-                    27.0f, 1.1e-5f);
-    RecordProperty ("worst", std::to_string (worst));
-    EXPECT_LT (worst, 1e-7);
 }
 
 TEST (FastPrimitives, RoundingMatchesStdRoundBitForBit)
@@ -214,15 +211,14 @@ TEST (FastPrimitives, CachedDecibelGainFollowsEveryChangeOfSetting)
     }
 }
 
-// The array forms of tanh and the soft limit choose, eight values at a time, which side of the curve to work
-// out. Each value must still get the bits it gets alone, whatever its neighbours, the array's length and
-// where a block starts, and on either vector width.
-std::vector<float> valuesOnBothSidesOfTheTanhEdge()
+// The array forms of tanh and the soft limit work in vector lanes. Each value must still get the bits it gets
+// alone, whatever its neighbours, the array's length and where a block starts, and on either vector width.
+std::vector<float> valuesForTheArrayForms()
 {
     std::vector<float> values;
-    for (float x = -12.0f; x <= 12.0f; x += 0.0137f) // in order: most blocks lie on one side
+    for (float x = -12.0f; x <= 12.0f; x += 0.0137f)
         values.push_back (x);
-    for (float x = 0.0f; x < 1.0f; x += 0.0093f) // alternating: blocks straddle |x| = 0.5
+    for (float x = 0.0f; x < 1.0f; x += 0.0093f)
     {
         values.push_back (x);
         values.push_back (-3.0f * x);
@@ -233,14 +229,14 @@ std::vector<float> valuesOnBothSidesOfTheTanhEdge()
         state = tharn::dsp::random::next (state);
         values.push_back (tharn::dsp::random::bipolar (state) * (i < 1500 ? 0.6f : 40.0f));
     }
-    const float edge = 0.5f;
+    const float edge = tharn::dsp::fast::tanhLimit; // where the input is clamped
     const float belowEdge = std::nextafter (edge, 0.0f);
     const float inf = std::numeric_limits<float>::infinity();
     const float max = std::numeric_limits<float>::max();
     for (float x : {0.0f, -0.0f, edge, -edge, belowEdge, -belowEdge, 9.0f, -9.0f, 1e-40f, -1e-40f, 1e-30f,
                     1e30f, -1e30f, max, -max, inf, -inf})
     {
-        // Alone among near-zero values (a straddling block) and in a block of its own kind.
+        // Among small values, and in a block of its own kind.
         values.insert (values.end(), {0.1f, -0.2f, 0.3f, x, 0.05f, -0.4f, 0.0f, 0.25f});
         values.insert (values.end(), 8, x);
     }
@@ -277,13 +273,13 @@ void expectTheBitsOfOneAtATime (const std::vector<float>& values, ArrayForm&& ar
 TEST (FastPrimitives, TanhOverAnArrayGivesEveryValueItsOwnBits)
 {
     expectTheBitsOfOneAtATime (
-        valuesOnBothSidesOfTheTanhEdge(), [] (float* values, int count, int) { fast::tanh (values, count); },
+        valuesForTheArrayForms(), [] (float* values, int count, int) { fast::tanh (values, count); },
         [] (float x, int) { return fast::tanh (x); });
 }
 
 TEST (FastPrimitives, SoftLimitOverAnArrayGivesEverySampleItsOwnBits)
 {
-    auto values = valuesOnBothSidesOfTheTanhEdge();
+    auto values = valuesForTheArrayForms();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     values.insert (values.end(), {0.1f, nan, -0.3f, 0.2f, 0.0f, 0.4f, -0.1f, 0.3f});
     values.insert (values.end(), 8, nan);

@@ -92,6 +92,7 @@ TEST_P (EngineGolden, StaysWithinOneHundredThousandthOfTheStraightforwardForm)
     ASSERT_EQ (golden.samples[0].size(), static_cast<size_t> (audio.getNumSamples()));
 
     const auto difference = compare (audio, golden);
+    RecordProperty ("max_abs_difference", std::to_string (difference.maxAbsolute));
     EXPECT_LE (difference.maxAbsolute, 1e-5) << "difference energy " << difference.energyDb << " dB";
 }
 

@@ -22,78 +22,28 @@ inline constexpr float twoPi = 6.2831855f;
     function over the range the chain feeds it; the worst error found is in the test's name. */
 namespace fast
 {
-/** The Taylor polynomial of degree 7 of 2^f, for f in [−0.5, 0.5]. Value is a float or a vector of them,
-    which goes by reference: a vector wider than the baseline's may not pass by value between code compiled
-    for different vector units. */
-template <typename Value>
-inline void exp2OfFraction (const Value& f, Value& power) noexcept
-{
-    power = f * 1.5252734e-05f + 1.5403530e-04f;
-    power = power * f + 1.3333558e-03f;
-    power = power * f + 9.6181291e-03f;
-    power = power * f + 5.5504109e-02f;
-    power = power * f + 2.4022651e-01f;
-    power = power * f + 6.9314718e-01f;
-    power = power * f + 1.0f;
-}
+/** Where the rational of fast::tanh reaches 1; beyond it tanh rounds to ±1 anyway. */
+inline constexpr float tanhLimit = 7.90531110763549805f;
 
-/** 2^x for |x| below 126: the whole part goes into the exponent bits, the rest, in [−0.5, 0.5], through
-    its Taylor polynomial of degree 7. */
-inline float exp2 (float x) noexcept
-{
-    const auto whole = static_cast<int> (x + (x < 0.0f ? -0.5f : 0.5f));
-    float p;
-    exp2OfFraction (x - static_cast<float> (whole), p);
-    std::uint32_t bits;
-    std::memcpy (&bits, &p, sizeof bits);
-    bits += static_cast<std::uint32_t> (whole) << 23;
-    std::memcpy (&p, &bits, sizeof bits);
-    return p;
-}
-
-/** The two sides of fast::tanh, for the array form (at the end of this file) to work out one without the
-    other. */
-namespace tanhSides
-{
-/** For |x| below 0.5: an odd rational of degree 13 over 6. Value is a float or a vector of them, by
-    reference as in exp2OfFraction. */
-template <typename Value>
-inline void nearZeroOf (const Value& x, Value& result) noexcept
-{
-    const Value x2 = x * x;
-    Value p = x2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
-    p = p * x2 - 8.60467152213735e-11f;
-    p = p * x2 + 5.12229709037114e-08f;
-    p = p * x2 + 1.48572235717979e-05f;
-    p = p * x2 + 6.37261928875436e-04f;
-    p = p * x2 + 4.89352455891786e-03f;
-    Value q = x2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
-    q = q * x2 + 2.26843463243900e-03f;
-    q = q * x2 + 4.89352518554385e-03f;
-    result = x * p / q;
-}
-
-inline float nearZero (float x) noexcept
-{
-    float result;
-    nearZeroOf (x, result);
-    return result;
-}
-
-/** For |x| from 0.5: 1 − 2 / (e^2|x| + 1) with the sign of x, the exponential from exp2. Beyond |x| = 9 the
-    result rounds to ±1 anyway. */
-inline float awayFromZero (float x) noexcept
-{
-    const float e = fast::exp2 (2.88539008f * std::min (std::abs (x), 9.0f)); // 2 / ln 2
-    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
-}
-} // namespace tanhSides
-
-/** tanh: below |x| = 0.5 an odd rational, above it 1 − 2 / (e^2|x| + 1) (see tanhSides). Non-finite input is
-    the caller's business. */
+/** tanh: an odd rational of degree 13 over 6 of the input clamped to ±tanhLimit; ±inf gives ±1 and NaN stays
+    NaN. It has no branch, so a loop over an array of these vectorises, and each value gets the same bits in a
+    vector lane as alone. */
 inline float tanh (float x) noexcept
 {
-    return std::abs (x) < 0.5f ? tanhSides::nearZero (x) : tanhSides::awayFromZero (x);
+    // In this order a vector lane clamps with one min and one max, NaN passing through both.
+    const float below = tanhLimit < x ? tanhLimit : x;
+    const float c = -tanhLimit > below ? -tanhLimit : below;
+    const float c2 = c * c;
+    float p = c2 * -2.76076847742355e-16f + 2.00018790482477e-13f;
+    p = p * c2 - 8.60467152213735e-11f;
+    p = p * c2 + 5.12229709037114e-08f;
+    p = p * c2 + 1.48572235717979e-05f;
+    p = p * c2 + 6.37261928875436e-04f;
+    p = p * c2 + 4.89352455891786e-03f;
+    float q = c2 * 1.19825839466702e-06f + 1.18534705686654e-04f;
+    q = q * c2 + 2.26843463243900e-03f;
+    q = q * c2 + 4.89352518554385e-03f;
+    return c * p / q;
 }
 
 /** sin for r in [−π/2, π/2]: an odd polynomial of degree 11. */
@@ -419,96 +369,15 @@ void forEachRunOnWidestVectors (int numSamples, Run&& run)
 
 namespace fast
 {
-#if THARN_WIDE_VECTORS
-namespace tanhSides
-{
-/** fast::tanh of eight values at once, in place, in the lanes of one AVX2 vector; each lane gets the bits
-    that fast::tanh gives its value alone, from the same operations in the same order. Unless all eight lie
-    below |x| = 0.5, both sides are worked out and each lane takes its own: that beats a branch per value
-    that the processor cannot predict. */
-[[gnu::target ("avx2")]] inline void inLanes (float* values) noexcept
-{
-    typedef float Lanes __attribute__ ((vector_size (32)));
-    typedef std::int32_t LaneBits __attribute__ ((vector_size (32)));
-    constexpr std::int32_t signBit = std::numeric_limits<std::int32_t>::min();
-
-    Lanes x;
-    std::memcpy (&x, values, sizeof x);
-    const LaneBits sign = (LaneBits)x & signBit;
-    const Lanes magnitude = (Lanes)((LaneBits)x & ~signBit);
-    const LaneBits isNear = magnitude < 0.5f; // all ones where true
-    std::array<std::uint64_t, 4> nearPairs;
-    std::memcpy (nearPairs.data(), &isNear, sizeof isNear);
-    Lanes near;
-    nearZeroOf (x, near);
-    if ((nearPairs[0] & nearPairs[1] & nearPairs[2] & nearPairs[3]) == ~std::uint64_t{})
-    {
-        std::memcpy (values, &near, sizeof near);
-        return;
-    }
-
-    // awayFromZero; the argument of exp2 is never negative here
-    const LaneBits beyondNine = magnitude > 9.0f;
-    const Lanes limited =
-        (Lanes)((beyondNine & (LaneBits)(Lanes{} + 9.0f)) | (~beyondNine & (LaneBits)magnitude));
-    const Lanes scaled = limited * 2.88539008f;
-    const LaneBits whole = __builtin_convertvector(scaled + 0.5f, LaneBits);
-    const Lanes fraction = scaled - __builtin_convertvector(whole, Lanes);
-    Lanes power;
-    exp2OfFraction (fraction, power);
-    power = (Lanes)((LaneBits)power + (whole << 23));
-    const LaneBits away = (LaneBits)(1.0f - 2.0f / (power + 1.0f)) | sign;
-
-    const Lanes result = (Lanes)((isNear & (LaneBits)near) | (~isNear & away));
-    std::memcpy (values, &result, sizeof result);
-}
-} // namespace tanhSides
-#endif
-
-/** fast::tanh of every value, in place, with the same bits as one value at a time. A vectorised loop over
-    fast::tanh cannot branch per lane, so every lane would work out both sides of the curve, each with its
-    division. This looks at eight values at a time instead and, when all lie on one side of |x| = 0.5, works
-    out only that side. Where the wider vector units are in use, eight values that straddle the edge take
-    both sides in vector lanes; without them the lanes would cost more than a branch per value. */
+/** fast::tanh of every value, in place, with the same bits as one value at a time. */
 inline void tanh (float* values, int count) noexcept
 {
-    constexpr int block = 8;
-    int start = 0;
-#if THARN_WIDE_VECTORS
-    if (wideVectors::inUse())
-    {
-        auto allInLanes = [values, count, &start]
+    withWidestVectors (
+        [values, count]
         {
-            // Locals, so the stores through them need not reload them from the closure.
-            float* const first = values;
-            const int length = count;
-            int next = 0;
-            for (; next + block <= length; next += block)
-                tanhSides::inLanes (first + next);
-            start = next;
-        };
-        wideVectors::runCompiledForAvx2 (allInLanes);
-    }
-#endif
-    for (; start + block <= count; start += block)
-    {
-        float* const v = values + start;
-        int nearZero = 0;
-        for (int k = 0; k < block; ++k)
-            nearZero += std::abs (v[k]) < 0.5f ? 1 : 0;
-
-        if (nearZero == block)
-            for (int k = 0; k < block; ++k)
-                v[k] = tanhSides::nearZero (v[k]);
-        else if (nearZero == 0)
-            for (int k = 0; k < block; ++k)
-                v[k] = tanhSides::awayFromZero (v[k]);
-        else
-            for (int k = 0; k < block; ++k)
-                v[k] = tanh (v[k]);
-    }
-    for (; start < count; ++start)
-        values[start] = tanh (values[start]);
+            for (int i = 0; i < count; ++i)
+                values[i] = tanh (values[i]);
+        });
 }
 } // namespace fast
 
@@ -517,25 +386,12 @@ inline void tanh (float* values, int count) noexcept
 template <typename Ceiling>
 void softLimitEach (float* samples, int count, Ceiling&& ceilingAt) noexcept
 {
-    forEachRun (count,
-                [&] (int start, int length)
-                {
-                    float* const x = samples + start;
-                    RunValues limited;
-                    // A sample that is not finite comes out as 0 below, whatever its tanh; its lane takes the
-                    // tanh of 0 instead, as the far side of the curve turns its argument into an integer
-                    // (undefined for a NaN).
-                    for (int i = 0; i < length; ++i)
-                        limited[static_cast<size_t> (i)] = finiteOrZero (x[i]) / ceilingAt (start + i);
-                    fast::tanh (limited.data(), length);
-                    for (int i = 0; i < length; ++i)
-                    {
-                        // Worked out for every sample, so that the choice below is a select the loop can
-                        // vectorise.
-                        const float limit = ceilingAt (start + i) * limited[static_cast<size_t> (i)];
-                        x[i] = std::isfinite (x[i]) ? limit : 0.0f;
-                    }
-                });
+    withWidestVectors (
+        [samples, count, &ceilingAt]
+        {
+            for (int i = 0; i < count; ++i)
+                samples[i] = softLimit (samples[i], ceilingAt (i));
+        });
 }
 
 /** softLimit of every sample under one ceiling, in place. */
