@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iomanip>
+#include <sstream>
 
 namespace
 {
@@ -41,6 +43,19 @@ Difference compare (const juce::AudioBuffer<float>& audio, const GoldenFile& gol
     if (differenceEnergy > 0.0)
         result.energyDb = 10.0 * std::log10 (differenceEnergy / std::max (signalEnergy, 1e-30));
     return result;
+}
+
+/** Puts the figures into the test report, three digits each, so that 1.2e-07 reads as well as 0.0147. */
+void recordInReport (const Difference& difference)
+{
+    const auto figure = [] (double value)
+    {
+        std::ostringstream text;
+        text << std::setprecision (3) << value;
+        return text.str();
+    };
+    ::testing::Test::RecordProperty ("max_abs_difference", figure (difference.maxAbsolute));
+    ::testing::Test::RecordProperty ("difference_energy_db", figure (difference.energyDb));
 }
 
 GoldenFile loadGolden (const std::string& fileName)
@@ -92,7 +107,7 @@ TEST_P (EngineGolden, StaysWithinOneHundredThousandthOfTheStraightforwardForm)
     ASSERT_EQ (golden.samples[0].size(), static_cast<size_t> (audio.getNumSamples()));
 
     const auto difference = compare (audio, golden);
-    RecordProperty ("max_abs_difference", std::to_string (difference.maxAbsolute));
+    recordInReport (difference);
     EXPECT_LE (difference.maxAbsolute, 1e-5) << "difference energy " << difference.energyDb << " dB";
 }
 
@@ -119,8 +134,7 @@ TEST_P (ChainGolden, SoundsTheSameAsTheStraightforwardForm)
                static_cast<size_t> ((audio.getNumSamples() + golden.stride - 1) / golden.stride));
 
     const auto difference = compare (audio, golden);
-    RecordProperty ("max_abs_difference", std::to_string (difference.maxAbsolute));
-    RecordProperty ("difference_energy_db", std::to_string (difference.energyDb));
+    recordInReport (difference);
     EXPECT_LE (difference.energyDb, c.quantiserIdle ? -100.0 : -60.0)
         << "max |difference| " << difference.maxAbsolute;
 
