@@ -30,7 +30,7 @@ inline constexpr float tanhLimit = 7.90531110763549805f;
     vector lane as alone. */
 inline float tanh (float x) noexcept
 {
-    // In this order a vector lane clamps with one min and one max, NaN passing through both.
+    // NaN fails both comparisons and passes through.
     const float below = tanhLimit < x ? tanhLimit : x;
     const float c = -tanhLimit > below ? -tanhLimit : below;
     const float c2 = c * c;
