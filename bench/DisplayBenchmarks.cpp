@@ -4,7 +4,8 @@
 //
 // Then the whole open editor at each UI size and theme: the editor ticks and the window repaints what it
 // asked for, the way a Linux window does. "core_percent" is that cost as a share of one core at 30 ticks a
-// second; "repainted_pixels" is the area painted per tick.
+// second; "repainted_pixels" is the area painted per tick. The paced cases rest 33 ms between ticks, as the
+// open window does, and come close to what the whole Standalone costs.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "UiTestHelpers.h"
@@ -169,7 +170,8 @@ struct IdleEditorBench
     std::unique_ptr<tharn::test::WindowPicture> window;
 };
 
-void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
+/** Ticks the idle editor, `restMs` apart, and reports the CPU share of one core at 30 ticks a second. */
+void runIdleEditor (benchmark::State& state, int theme, float uiSize, int restMs)
 {
 #if JUCE_LINUX
     // The editor talks to the X server, and without DISPLAY JUCE would take display :0, which may be
@@ -183,14 +185,32 @@ void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
     IdleEditorBench bench (theme, uiSize);
     std::int64_t pixels = 0;
     for (auto _ : state)
+    {
         pixels += bench.tick();
+        if (restMs > 0)
+            juce::Thread::sleep (restMs);
+    }
 
     constexpr double tickSeconds = 0.033;
     // An inverted rate divides CPU seconds by (value x iterations): the CPU share of one core in percent.
+    // The rests cost no CPU time, so they count in neither.
     state.counters["core_percent"] = benchmark::Counter (
         tickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["repainted_pixels"] =
         benchmark::Counter ((double)pixels, benchmark::Counter::kAvgIterations);
+}
+
+void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
+{
+    runIdleEditor (state, theme, uiSize, 0);
+}
+
+/** The same with the ticks 33 ms apart, as in the open window. A tick after a rest finds less of its code
+    and pictures in the processor's caches than one straight after another and costs up to twice as much:
+    this is the figure to read against the whole Standalone's. */
+void pacedIdleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
+{
+    runIdleEditor (state, theme, uiSize, 33);
 }
 
 BENCHMARK (feedBenchmark)->Unit (benchmark::kMicrosecond);
@@ -209,4 +229,11 @@ BENCHMARK_CAPTURE (idleEditorBenchmark, light_75, 1, 75.0f)->Unit (benchmark::kM
 BENCHMARK_CAPTURE (idleEditorBenchmark, light_100, 1, 100.0f)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (idleEditorBenchmark, light_125, 1, 125.0f)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (idleEditorBenchmark, light_150, 1, 150.0f)->Unit (benchmark::kMicrosecond);
+// Three seconds of ticks a run: the rests make a run long in real time for little CPU time.
+BENCHMARK_CAPTURE (pacedIdleEditorBenchmark, dark_100, 0, 100.0f)
+    ->Unit (benchmark::kMicrosecond)
+    ->Iterations (90);
+BENCHMARK_CAPTURE (pacedIdleEditorBenchmark, dark_150, 0, 150.0f)
+    ->Unit (benchmark::kMicrosecond)
+    ->Iterations (90);
 } // namespace
