@@ -170,7 +170,10 @@ struct IdleEditorBench
     std::unique_ptr<tharn::test::WindowPicture> window;
 };
 
-/** Ticks the idle editor, `restMs` apart, and reports the CPU share of one core at 30 ticks a second. */
+/** The editor's tick period, as its window runs it. */
+constexpr int tickPeriodMs = 33;
+
+/** Ticks the idle editor, `restMs` apart, and reports the CPU share of one core at one tick a period. */
 void runIdleEditor (benchmark::State& state, int theme, float uiSize, int restMs)
 {
 #if JUCE_LINUX
@@ -191,9 +194,9 @@ void runIdleEditor (benchmark::State& state, int theme, float uiSize, int restMs
             juce::Thread::sleep (restMs);
     }
 
-    constexpr double tickSeconds = 0.033;
+    constexpr double tickSeconds = tickPeriodMs / 1000.0;
     // An inverted rate divides CPU seconds by (value x iterations): the CPU share of one core in percent.
-    // The rests cost no CPU time, so they count in neither.
+    // The rests are sleeps and add no CPU seconds.
     state.counters["core_percent"] = benchmark::Counter (
         tickSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["repainted_pixels"] =
@@ -205,12 +208,12 @@ void idleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
     runIdleEditor (state, theme, uiSize, 0);
 }
 
-/** The same with the ticks 33 ms apart, as in the open window. A tick after a rest finds less of its code
-    and pictures in the processor's caches than one straight after another and costs up to twice as much:
-    this is the figure to read against the whole Standalone's. */
+/** The same with a rest of one tick period after each tick, as in the open window. A tick after a rest
+    can cost twice one straight after another, most of it in the steps that move many pixels: this is the
+    figure to read against the whole Standalone's. */
 void pacedIdleEditorBenchmark (benchmark::State& state, int theme, float uiSize)
 {
-    runIdleEditor (state, theme, uiSize, 33);
+    runIdleEditor (state, theme, uiSize, tickPeriodMs);
 }
 
 BENCHMARK (feedBenchmark)->Unit (benchmark::kMicrosecond);
