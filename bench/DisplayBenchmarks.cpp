@@ -153,8 +153,10 @@ struct IdleEditorBench
         tharn::setParameterPlainValue (processor.parameters, tharn::ParamID::uiSize, uiSize);
         editor = std::make_unique<TharnMachineAudioProcessorEditor> (processor);
         window = std::make_unique<tharn::test::WindowPicture> (*editor);
-        // Long enough for the ring to glow up to the macro's level.
-        for (int tick = 0; tick < 60; ++tick)
+        // Long enough for the ring's strength to come to rest at the macro's level: it closes 18 % of the
+        // gap a tick and stops moving after about 85 ticks, and until then each tick paints the ring's kept
+        // ground-and-glow picture anew, which the open window does only in its first seconds.
+        for (int tick = 0; tick < 150; ++tick)
             this->tick();
     }
 
