@@ -84,6 +84,43 @@ INSTANTIATE_TEST_SUITE_P (DisplayScales, LayerAtScale,
                                              SceneCase{1.0f, {10, 6, 50, 40}},
                                              SceneCase{2.0f, {10, 6, 50, 40}}));
 
+TEST_P (LayerAtScale, APartialRepaintCopiesTheSamePixelsAndNoOthers)
+{
+    // As a window repaints only what changed: two pieces, one reaching past the layer's area. Their
+    // corners land on whole pixels at every scale tested.
+    const auto [scale, area] = GetParam();
+    const juce::Rectangle<int> firstPiece (6, 4, 18, 10), secondPiece (30, 26, 60, 14);
+    const auto partly = [&, scale = scale, area = area] (CachedLayer& layer)
+    {
+        juce::Image window (juce::Image::ARGB, juce::roundToInt (sceneWidth * scale),
+                            juce::roundToInt (sceneHeight * scale), true);
+        juce::Graphics g (window);
+        g.fillAll (juce::Colour (0xff202830));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        juce::RectangleList<int> repainted (firstPiece);
+        repainted.add (secondPiece);
+        g.reduceClipRegion (repainted);
+        layer.draw (g, area, 1, paintScene);
+        return window;
+    };
+
+    CachedLayer whole, part;
+    const auto wholeDrawn = showScene (scale, &whole, area);
+    const auto partDrawn = partly (part);
+
+    const auto inPixels = [scale = scale] (juce::Rectangle<int> piece)
+    { return (piece.toFloat() * scale).toNearestInt(); };
+    juce::RectangleList<int> inside (inPixels (firstPiece));
+    inside.add (inPixels (secondPiece));
+    for (int y = 0; y < partDrawn.getHeight(); ++y)
+        for (int x = 0; x < partDrawn.getWidth(); ++x)
+        {
+            const auto expected =
+                inside.containsPoint ({x, y}) ? wholeDrawn.getPixelAt (x, y) : juce::Colour (0xff202830);
+            ASSERT_EQ (partDrawn.getPixelAt (x, y).getARGB(), expected.getARGB()) << x << ", " << y;
+        }
+}
+
 TEST (CachedLayer, PaintsAgainOnlyForANewAreaScaleOrKey)
 {
     CachedLayer layer;

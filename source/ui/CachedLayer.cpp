@@ -72,9 +72,20 @@ juce::AffineTransform CachedLayer::callerToPicture() const noexcept
 
 void CachedLayer::drawPicture (juce::Graphics& g) const
 {
+    // Only the part inside the clip is handed on: the renderer would otherwise cut everything else away
+    // from the whole picture, one uncovered rectangle at a time, on every repaint.
+    const auto toPicture = callerToPicture();
+    const auto visible =
+        g.getClipBounds().toFloat().transformedBy (toPicture).getSmallestIntegerContainer().getIntersection (
+            picture.getBounds());
+    if (visible.isEmpty())
+        return;
+
     // At the scale it was painted for, the picture lands on whole pixels and is copied, not resampled.
     const juce::Graphics::ScopedSaveState saved (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, callerToPicture().inverted());
+    g.drawImageTransformed (picture.getClippedImage (visible),
+                            juce::AffineTransform::translation ((float)visible.getX(), (float)visible.getY())
+                                .followedBy (toPicture.inverted()));
 }
 } // namespace tharn
