@@ -72,12 +72,23 @@ void BitmapKnob::paint (juce::Graphics& g)
         return;
     }
 
+    const auto proportion = valueProportion (*this);
+    const bool dark = themeManager->current == 0;
+    // The whole face changes only with the value and the look, while what lies beneath may change on every
+    // frame (the lava ring under the macro knob): kept as one picture, a repaint copies it once.
+    faceLayer.draw (
+        g, getLocalBounds(),
+        CachedLayer::keyOf ({CachedLayer::identityOf (asset.body), CachedLayer::bitsOf (proportion),
+                             dark ? 1u : 0u, isMacro ? 1u : 0u}),
+        [&] (juce::Graphics& face) { paintFace (face, asset, proportion, dark); });
+}
+
+void BitmapKnob::paintFace (juce::Graphics& g, const BitmapKnobAsset& asset, float proportion, bool dark)
+{
     const auto width = (float)getWidth();
     const auto height = (float)getHeight();
     const auto radius = std::min (width, height) * 0.5f;
     const juce::Point<float> centre (width * 0.5f, height * 0.5f);
-    const auto proportion = valueProportion (*this);
-    const bool dark = themeManager->current == 0;
 
     if (isMacro && dark)
     {

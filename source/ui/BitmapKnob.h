@@ -44,11 +44,14 @@ public:
     bool isMacro = false; // the centre knob: shorter, bolder pointer and a glow in the dark theme
 
 private:
+    /** The glow, the cap and the pointer for a value. */
+    void paintFace (juce::Graphics& g, const BitmapKnobAsset& asset, float proportion, bool dark);
+
     bool dragging = false;
     juce::Point<float> lastDragPosition;
     double dragProportion = 0.0;
-    /** The cap picture at the knob's size on screen. */
-    CachedLayer bodyLayer;
+    /** The cap picture at the knob's size on screen, and the whole face drawn with it. */
+    CachedLayer bodyLayer, faceLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BitmapKnob)
 };
