@@ -672,17 +672,19 @@ void TharnMachineAudioProcessorEditor::tick()
                              juce::dontSendNotification);
     describe (abButton, processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B ? "Slot B active"
                                                                                         : "Slot A active");
-    presetBrowser.refreshName();
-    refreshShownState();
+    // Telling an edited preset takes a look at every parameter: once a tick.
+    const auto presetName = processor.presetManager.displayName();
+    presetBrowser.refreshName (presetName);
+    refreshShownState (presetName);
     lavaRing.step();
 }
 
-void TharnMachineAudioProcessorEditor::refreshShownState()
+void TharnMachineAudioProcessorEditor::refreshShownState (const juce::String& presetName)
 {
     const bool light = lightTheme();
     const ShownState now{parameterText (ParamID::oversample),
                          EditorLayout::uiSizeText (getWidth()),
-                         processor.presetManager.displayName(),
+                         presetName,
                          parameterValue (ParamID::bypass) > 0.5f,
                          processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
                          juce::roundToInt (parameterValue (ParamID::mode)),

@@ -224,8 +224,9 @@ private:
     bool parametersChangedSinceLastLook();
     void refreshMeters();
     void feedVisuals();
-    /** Repaints the parts of the picture that show state no control repaints by itself, where it changed. */
-    void refreshShownState();
+    /** Repaints the parts of the picture that show state no control repaints by itself, where it changed;
+        `presetName` is the preset manager's display name of this tick. */
+    void refreshShownState (const juce::String& presetName);
 
     void showSettingsMenu();
     void switchABSlot();

@@ -207,9 +207,9 @@ void PresetBrowser::deleteUserPreset (const juce::File& confirmedFile)
     repaint();
 }
 
-void PresetBrowser::refreshName()
+void PresetBrowser::refreshName (const juce::String& displayName)
 {
-    if (processor.presetManager.displayName() != shownName)
+    if (displayName != shownName)
         repaint();
 }
 

@@ -51,9 +51,9 @@ public:
     /** Deletes the confirmed preset file if it is still the current preset; the values stay loaded. */
     void deleteUserPreset (const juce::File& confirmedFile);
 
-    /** Repaints when the shown name, or its unsaved mark, no longer fits the values; the editor calls it on
-        every timer tick, so host automation and A/B switches show at once. */
-    void refreshName();
+    /** Repaints when the shown name, or its unsaved mark, is no longer the preset manager's `displayName`;
+        the editor calls it on every timer tick, so host automation and A/B switches show at once. */
+    void refreshName (const juce::String& displayName);
 
     /** Factory preset stepping, wrapping at both ends of the factory table. */
     void loadNextFactoryPreset();
