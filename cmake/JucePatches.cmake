@@ -7,14 +7,13 @@ find_program(THARN_PATCH_PROGRAM patch REQUIRED)
 
 set(THARN_JUCE_PATCHED_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 
-# Writes ${THARN_JUCE_PATCHED_DIR}/<module path> from the JUCE module file of the same path with the patch
-# applied. JUCE's files have CRLF line ends; the copy and the patch use LF.
-function(tharn_patch_juce_file module_path patch_name)
+# Writes ${THARN_JUCE_PATCHED_DIR}/<module path> from the JUCE module file of the same path with the patches
+# applied in order. JUCE's files have CRLF line ends; the copy and the patches use LF.
+function(tharn_patch_juce_file module_path)
     set(original "${JUCE_MODULES_DIR}/${module_path}")
-    set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/${patch_name}")
     set(patched "${THARN_JUCE_PATCHED_DIR}/${module_path}")
     if(NOT EXISTS "${original}")
-        message(FATAL_ERROR "JUCE patch ${patch_name}: ${original} does not exist")
+        message(FATAL_ERROR "JUCE patches ${ARGN}: ${original} does not exist")
     endif()
 
     # Patched in a scratch file first: the copy itself changes only when its text does, so that a new
@@ -23,19 +22,23 @@ function(tharn_patch_juce_file module_path patch_name)
     file(READ "${original}" text)
     string(REPLACE "\r\n" "\n" text "${text}")
     file(WRITE "${scratch}" "${text}")
-    execute_process(
-        COMMAND "${THARN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                --reject-file=- "${scratch}" "${patch_file}"
-        RESULT_VARIABLE result
-        OUTPUT_VARIABLE output
-        ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        file(REMOVE "${scratch}" "${patched}")
-        message(FATAL_ERROR "JUCE patch ${patch_name} does not apply to ${original}:\n${output}")
-    endif()
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+    foreach(patch_name IN LISTS ARGN)
+        set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/${patch_name}")
+        execute_process(
+            COMMAND "${THARN_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                    --reject-file=- "${scratch}" "${patch_file}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            file(REMOVE "${scratch}" "${patched}")
+            message(FATAL_ERROR "JUCE patch ${patch_name} does not apply to ${original}:\n${output}")
+        endif()
+        set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    endforeach()
     configure_file("${scratch}" "${patched}" COPYONLY)
     file(REMOVE "${scratch}")
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 endfunction()
 
 # VST3: the wrapper copies each bus's channel mapping, a vector, on every audio block, which allocates on the
@@ -67,8 +70,9 @@ set(THARN_PATCHED_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # The window's frame clock is a timer descriptor served by the message loop instead of a juce::Timer,
     # which woke the timer thread several times and posted a message for every frame, and it is no longer
-    # restarted on every bounds change.
-    tharn_patch_juce_file(juce_gui_basics/native/juce_linux_Windowing.cpp linux-window-frame-clock.patch)
+    # restarted on every bounds change. An opaque window's areas are no longer cleared before each paint.
+    tharn_patch_juce_file(juce_gui_basics/native/juce_linux_Windowing.cpp linux-window-frame-clock.patch
+                          linux-window-opaque-repaint.patch)
     # Hosting: JUCE's embedding of a plug-in's X window queues a resize on every ConfigureNotify and runs it
     # even when the host has closed the window meanwhile, on freed memory.
     tharn_patch_juce_file(juce_gui_extra/native/juce_linux_XEmbedComponent.cpp xembed-queued-resize-after-close.patch)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <typeinfo>
 
 namespace
 {
@@ -1031,6 +1032,57 @@ TEST_P (ThemedLook, DialogsTakeTheThemesLookAndMayOutliveTheEditor)
     dialog->repaint();
     pressDialogButton (*dialog, "Close");
     EXPECT_EQ (openDialog(), nullptr);
+}
+
+/** How many pixels of its bounds an opaque component leaves to whatever lies beneath: a window paints
+    nothing beneath it, so it is drawn over black and over white, and every pixel must come out the same. */
+int pixelsLeftUnpainted (juce::Component& component)
+{
+    const auto over = [&component] (juce::Colour backdrop)
+    {
+        juce::Image image (juce::Image::ARGB, std::max (component.getWidth(), 1),
+                           std::max (component.getHeight(), 1), true);
+        juce::Graphics g (image);
+        g.fillAll (backdrop);
+        component.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto onBlack = over (juce::Colours::black);
+    const auto onWhite = over (juce::Colours::white);
+    int unpainted = 0;
+    for (int y = 0; y < onBlack.getHeight(); ++y)
+        for (int x = 0; x < onBlack.getWidth(); ++x)
+            unpainted += onBlack.getPixelAt (x, y) != onWhite.getPixelAt (x, y) ? 1 : 0;
+    return unpainted;
+}
+
+void expectOpaquePartsPaintEveryPixel (juce::Component& component)
+{
+    if (!component.isVisible())
+        return;
+    if (component.isOpaque())
+    {
+        EXPECT_EQ (pixelsLeftUnpainted (component), 0)
+            << typeid (component).name() << " \"" << component.getName() << "\"";
+    }
+    for (auto* child : component.getChildren())
+        expectOpaquePartsPaintEveryPixel (*child);
+}
+
+// A Linux window clears before a repaint only what no opaque component covers.
+TEST_P (ThemedLook, OpaqueControlsAndDialogsPaintEveryPixelTheyCover)
+{
+    auto& e = openEditorWith (GetParam(), 100.0f);
+    expectOpaquePartsPaintEveryPixel (e);
+
+    for (const auto open : {&Editor::showAboutDialog, &Editor::showQuickTutorial})
+    {
+        (e.*open)();
+        auto* dialog = openDialog();
+        ASSERT_NE (dialog, nullptr);
+        expectOpaquePartsPaintEveryPixel (*dialog);
+        tharn::test::dismissMenusAndDialogs();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Themes, ThemedLook, ::testing::Values (0, 1));

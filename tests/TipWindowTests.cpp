@@ -316,7 +316,8 @@ struct CountingLook : public juce::LookAndFeel_V4
 };
 
 // Whatever animates beneath a tip at rest repaints it with every frame: the window draws it once and copies
-// it, with the very pixels the look draws, and draws it again when its text or its colours change.
+// it, with the very pixels the look draws on black, and draws it again when its text or its colours change.
+// An opaque tip fills the corners outside its rounded outline itself, as nothing beneath it is painted.
 TEST_F (TipWindowFixture, DrawsATipOnceAndCopiesItPixelForPixel)
 {
     CountingLook countingLook;
@@ -327,6 +328,7 @@ TEST_F (TipWindowFixture, DrawsATipOnceAndCopiesItPixelForPixel)
         juce::Image drawn (juce::Image::ARGB, tips->getWidth(), tips->getHeight(), true);
         {
             juce::Graphics g (drawn);
+            g.fillAll (juce::Colours::black);
             reference.drawTooltip (g, tips->shownTip(), tips->getWidth(), tips->getHeight());
         }
         EXPECT_EQ (tharn::test::largestDifference (tharn::test::paintToImage (*tips), drawn), 0) << when;

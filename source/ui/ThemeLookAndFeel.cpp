@@ -90,6 +90,13 @@ juce::Font ThemeLookAndFeel::getComboBoxFont (juce::ComboBox& box)
     return themeFont (juce::jmin (15.0f * scale, (float)box.getHeight() * 0.85f), false);
 }
 
+void ThemeLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                     const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    g.fillAll (juce::Colours::black);
+    juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, textLayout);
+}
+
 void ThemeLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     // JUCE's own tip: a 13 point bold line centred in lines of balanced length up to 400 pixels.

@@ -29,6 +29,11 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
+    /** JUCE's dialog box, on the black of a cleared window: a dialog is opaque, so nothing beneath it is
+        painted, and JUCE's box leaves the corners outside its rounded outline unpainted. */
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
+
     /** The usual tip, drawn exactly as JUCE draws it; only its text layout is kept between paints, since a
         tip resting over the lava ring is repainted with it on every frame. */
     void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;

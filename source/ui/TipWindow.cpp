@@ -35,7 +35,12 @@ void TipWindow::paint (juce::Graphics& g)
         tipShowing.toRawUTF8(), tipShowing.getNumBytesAsUTF8());
     picture.draw (g, getLocalBounds(), key,
                   [&] (juce::Graphics& layer)
-                  { look.drawTooltip (layer, tipShowing, getWidth(), getHeight()); });
+                  {
+                      // The tip is opaque, so nothing beneath it is painted: the corners outside its
+                      // rounded outline get the black of a cleared window rather than what was there.
+                      layer.fillAll (juce::Colours::black);
+                      look.drawTooltip (layer, tipShowing, getWidth(), getHeight());
+                  });
 }
 
 void TipWindow::MouseWatch::mouseEnter (const juce::MouseEvent& e)
