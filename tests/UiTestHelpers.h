@@ -257,8 +257,10 @@ public:
         if (physical.isEmpty())
             return painted;
 
-        for (const auto& area : physical)
-            picture.clear (area);
+        // As the window clears: only where the content is see-through.
+        if (!component.isOpaque())
+            for (const auto& area : physical)
+                picture.clear (area);
         juce::LowLevelGraphicsSoftwareRenderer context (picture, {}, physical);
         juce::Graphics g (context);
         g.addTransform (juce::AffineTransform::scale (scale));
