@@ -649,11 +649,10 @@ void TharnMachineAudioProcessorEditor::tick()
         refreshValueTexts();
 
     const float uiSize = parameterValue (ParamID::uiSize);
-    uiSizeBox.setSelectedItemIndex (uiSize <= 75.0f    ? 0
-                                    : uiSize <= 100.0f ? 1
-                                    : uiSize <= 125.0f ? 2
-                                                       : 3,
-                                    juce::dontSendNotification);
+    const int uiSizeIndex = uiSize <= 75.0f ? 0 : uiSize <= 100.0f ? 1 : uiSize <= 125.0f ? 2 : 3;
+    // Selecting, even the item already shown, builds the item's text anew.
+    if (uiSizeBox.getSelectedItemIndex() != uiSizeIndex)
+        uiSizeBox.setSelectedItemIndex (uiSizeIndex, juce::dontSendNotification);
     // A burst of size or theme changes gives one resize: a new size waits until it has held for a whole tick.
     const int baseWidth = themeManager.currentTheme().bounds.getWidth();
     const bool sizeChanged = lastBaseWidth != baseWidth || std::abs (uiSize - lastUiSize) > 0.5f;
