@@ -546,7 +546,7 @@ void TharnMachineAudioProcessorEditor::makeTypeable (juce::Label& label, const j
 
 bool TharnMachineAudioProcessorEditor::applyThemeParameter()
 {
-    const int index = juce::roundToInt (parameterValue (ParamID::theme));
+    const int index = juce::roundToInt (themeParameter.value());
     themeManager.current = index != 0 ? 1 : 0;
 
     // Setting a colour looks it up by name, so the labels are told only when their colour is new.
@@ -589,7 +589,7 @@ bool TharnMachineAudioProcessorEditor::visualsEnabled() const
 
 void TharnMachineAudioProcessorEditor::applyUiSize()
 {
-    const float uiSize = parameterValue (ParamID::uiSize);
+    const float uiSize = uiSizeParameter.value();
     const auto themeBounds = themeManager.currentTheme().bounds;
     const double aspect = EditorLayout::aspectRatio (themeBounds);
 
@@ -648,7 +648,7 @@ void TharnMachineAudioProcessorEditor::tick()
     if (parametersChangedSinceLastLook())
         refreshValueTexts();
 
-    const float uiSize = parameterValue (ParamID::uiSize);
+    const float uiSize = uiSizeParameter.value();
     const int uiSizeIndex = uiSize <= 75.0f ? 0 : uiSize <= 100.0f ? 1 : uiSize <= 125.0f ? 2 : 3;
     // Selecting, even the item already shown, builds the item's text anew.
     if (uiSizeBox.getSelectedItemIndex() != uiSizeIndex)
@@ -681,12 +681,12 @@ void TharnMachineAudioProcessorEditor::tick()
 void TharnMachineAudioProcessorEditor::refreshShownState (const juce::String& presetName)
 {
     const bool light = lightTheme();
-    const ShownState now{parameterText (ParamID::oversample),
+    const ShownState now{oversampleParameter.text(),
                          EditorLayout::uiSizeText (getWidth()),
                          presetName,
-                         parameterValue (ParamID::bypass) > 0.5f,
+                         bypassParameter.value() > 0.5f,
                          processor.activeABSlot == TharnMachineAudioProcessor::ABSlot::B,
-                         juce::roundToInt (parameterValue (ParamID::mode)),
+                         juce::roundToInt (modeParameter.value()),
                          juce::jlimit (0, 2, waveDisplay.mode)};
 
     if (now.oversampleText != shownState.oversampleText)
@@ -732,19 +732,19 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
 
     if (parameters.getParameter (ParamID::inputGain) != nullptr && !inputValueLabel.isBeingEdited())
     {
-        inputValueLabel.setText (parameterText (ParamID::inputGain), juce::dontSendNotification);
+        inputValueLabel.setText (inputGainParameter.text(), juce::dontSendNotification);
         describe (inputGainSlider, "Input gain: " + inputValueLabel.getText());
     }
     if (parameters.getParameter (ParamID::outputGain) != nullptr && !outputValueLabel.isBeingEdited())
     {
-        outputValueLabel.setText (parameterText (ParamID::outputGain), juce::dontSendNotification);
+        outputValueLabel.setText (outputGainParameter.text(), juce::dontSendNotification);
         describe (outputGainSlider, "Output gain: " + outputValueLabel.getText());
     }
 
-    describe (bypassButton, "Bypass: " + parameterText (ParamID::bypass));
-    describe (oversampleButton, "Oversample: " + parameterText (ParamID::oversample));
+    describe (bypassButton, "Bypass: " + bypassParameter.text());
+    describe (oversampleButton, "Oversample: " + oversampleParameter.text());
     describe (uiSizeButton, "UI size: " + EditorLayout::uiSizeText (getWidth()));
-    describe (modeSelector, "Mode: " + parameterText (ParamID::mode));
+    describe (modeSelector, "Mode: " + modeParameter.text());
 }
 
 bool TharnMachineAudioProcessorEditor::parametersChangedSinceLastLook()
@@ -894,11 +894,11 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
 
     auto& parameters = processor.parameters;
     if (parameters.getParameter (ParamID::oversample) != nullptr)
-        paintValueBox (g, oversampleValueBox.in (light), parameterText (ParamID::oversample));
+        paintValueBox (g, oversampleValueBox.in (light), oversampleParameter.text());
     if (parameters.getParameter (ParamID::uiSize) != nullptr)
         paintValueBox (g, uiSizeValueBox.in (light), EditorLayout::uiSizeText (getWidth()));
 
-    const bool bypassed = parameterValue (ParamID::bypass) > 0.5f;
+    const bool bypassed = bypassParameter.value() > 0.5f;
     g.setColour (
         juce::Colour (bypassed ? (light ? 0xf28b6841 : 0xf2a33122) : (light ? 0x8c806b54 : 0x8ca68e6c)));
     g.fillEllipse (scaled (bypassDot.in (light)).toFloat());
@@ -1060,7 +1060,7 @@ void TharnMachineAudioProcessorEditor::handleSettingsMenuResult (int result)
     {
         case toggleThemeId:
             setParameterPlainValue (processor.parameters, ParamID::theme,
-                                    juce::roundToInt (parameterValue (ParamID::theme)) != 0 ? 0.0f : 1.0f);
+                                    juce::roundToInt (themeParameter.value()) != 0 ? 0.0f : 1.0f);
             break;
         case quickTutorialId:
             showQuickTutorial();
@@ -1195,12 +1195,12 @@ void TharnMachineAudioProcessorEditor::switchABSlot()
 void TharnMachineAudioProcessorEditor::stepOversample()
 {
     setParameterPlainValue (processor.parameters, ParamID::oversample,
-                            (float)((juce::roundToInt (parameterValue (ParamID::oversample)) + 1) % 3));
+                            (float)((juce::roundToInt (oversampleParameter.value()) + 1) % 3));
 }
 
 void TharnMachineAudioProcessorEditor::stepUiSize()
 {
-    const float current = parameterValue (ParamID::uiSize);
+    const float current = uiSizeParameter.value();
     float next = current < 87.5f ? 100.0f : current < 112.5f ? 125.0f : current < 137.5f ? 150.0f : 75.0f;
 
     // A size that cannot fit the screen is passed over, so that every press visibly changes the size.
@@ -1223,14 +1223,18 @@ void TharnMachineAudioProcessorEditor::setUiSize (float percent)
     applyUiSize();
 }
 
-float TharnMachineAudioProcessorEditor::parameterValue (const juce::String& id) const
+TharnMachineAudioProcessorEditor::ShownParameter::ShownParameter (
+    juce::AudioProcessorValueTreeState& parameters, const juce::String& id)
+    : parameter (parameters.getParameter (id))
 {
-    return getParameterPlainValue (processor.parameters, id);
 }
 
-juce::String TharnMachineAudioProcessorEditor::parameterText (const juce::String& id) const
+float TharnMachineAudioProcessorEditor::ShownParameter::value() const
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
-        return parameter->getCurrentValueAsText();
-    return {};
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+}
+
+juce::String TharnMachineAudioProcessorEditor::ShownParameter::text() const
+{
+    return parameter != nullptr ? parameter->getCurrentValueAsText() : juce::String();
 }

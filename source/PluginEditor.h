@@ -245,8 +245,6 @@ private:
     std::uint64_t backdropKey() const;
     void paintFooterCredit (juce::Graphics& g, juce::Rectangle<float> themeArea);
     void setUiSize (float percent);
-    float parameterValue (const juce::String& id) const;
-    juce::String parameterText (const juce::String& id) const;
     bool lightTheme() const noexcept { return themeManager.current != 0; }
     float scaleX() const;
     float scaleY() const;
@@ -264,6 +262,26 @@ private:
     };
     ShownState shownState;
     std::vector<float> shownParameterValues;
+
+    /** A parameter the editor shows or steps, found by ID once, as every tick reads some of them. One the
+        tree lacks reads as 0 and shows no text. */
+    class ShownParameter
+    {
+    public:
+        ShownParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
+        float value() const;
+        juce::String text() const;
+
+    private:
+        const juce::RangedAudioParameter* parameter;
+    };
+    const ShownParameter themeParameter{processor.parameters, tharn::ParamID::theme};
+    const ShownParameter uiSizeParameter{processor.parameters, tharn::ParamID::uiSize};
+    const ShownParameter oversampleParameter{processor.parameters, tharn::ParamID::oversample};
+    const ShownParameter bypassParameter{processor.parameters, tharn::ParamID::bypass};
+    const ShownParameter modeParameter{processor.parameters, tharn::ParamID::mode};
+    const ShownParameter inputGainParameter{processor.parameters, tharn::ParamID::inputGain};
+    const ShownParameter outputGainParameter{processor.parameters, tharn::ParamID::outputGain};
 
     /** The value texts' colour as last given to the labels; none before the first theme is applied. */
     std::optional<juce::Colour> appliedTextColour;
