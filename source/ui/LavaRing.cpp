@@ -237,12 +237,13 @@ void LavaRing::paint (juce::Graphics& g)
         return;
 
     {
+        // The sparks start at the cap's edge, so they share the ring's cut around the cap.
         const juce::Graphics::ScopedSaveState ringClip (g);
         g.reduceClipRegion (outsideCap);
         paintRing (g, centre, innerRadius, ringWidth, s, dark);
+        if (s > 0.15f)
+            paintSparks (g, centre, innerRadius, ringWidth, s, dark);
     }
-    if (s > 0.15f)
-        paintSparks (g, outsideCap, centre, innerRadius, ringWidth, s, dark);
     if (s > 0.08f)
         paintEmbers (g, outsideCap, centre, R, innerRadius, ringWidth, s, dark);
 }
@@ -309,10 +310,9 @@ void LavaRing::paintRing (juce::Graphics& g, juce::Point<float> centre, float in
     g.strokePath (ring, juce::PathStrokeType (1.2f + 1.4f * s, curved, juce::PathStrokeType::rounded));
 }
 
-void LavaRing::paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
-                            float innerRadius, float ringWidth, float s, bool dark) const
+void LavaRing::paintSparks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
+                            float s, bool dark) const
 {
-    const auto capBox = capSquare (centre, innerRadius);
     g.setColour (coloursFor (dark).spark.withAlpha (0.45f * s));
     const juce::PathStrokeType stroke (0.9f + 1.1f * s, juce::PathStrokeType::mitered,
                                        juce::PathStrokeType::butt);
@@ -330,9 +330,12 @@ void LavaRing::paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juc
         spark.startNewSubPath (polar (centre, angle, d0));
         spark.quadraticTo (polar (centre, angle + bend, (d0 + d1) / 2.0f),
                            polar (centre, angle + 1.4f * bend, d1));
-        // A spark starts at the cap's edge, so it is cut around the cap like the ring.
-        const ClipAround clip (g, spark.getBounds().expanded (2.0f * stroke.getStrokeThickness()), outsideCap,
-                               capBox);
+        // Narrowed to the spark's surroundings, so that the renderer works on its few lines only.
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (spark.getBounds()
+                                .expanded (2.0f * stroke.getStrokeThickness())
+                                .getSmallestIntegerContainer()
+                                .expanded (2));
         g.strokePath (spark, stroke);
     }
 }

@@ -78,8 +78,9 @@ private:
                                            float innerRadius, float ringWidth) noexcept;
     void paintRing (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
                     float strength, bool dark) const;
-    void paintSparks (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
-                      float innerRadius, float ringWidth, float strength, bool dark) const;
+    /** Draws the sparks; the clip already cuts around the cap. */
+    void paintSparks (juce::Graphics& g, juce::Point<float> centre, float innerRadius, float ringWidth,
+                      float strength, bool dark) const;
     void paintEmbers (juce::Graphics& g, const juce::Path& outsideCap, juce::Point<float> centre,
                       float radius, float innerRadius, float ringWidth, float strength, bool dark) const;
 
