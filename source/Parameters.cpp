@@ -57,12 +57,12 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, co
                                                             .withStringFromValueFunction (std::move (toText))
                                                             .withAutomatable (automatable));
 }
+} // namespace
 
 float plainValueOf (const juce::RangedAudioParameter& parameter)
 {
     return parameter.convertFrom0to1 (parameter.getValue());
 }
-} // namespace
 
 std::unique_ptr<juce::AudioParameterFloat> makeGain (const juce::String& id, const juce::String& name)
 {

@@ -146,6 +146,9 @@ private:
 /** A one-off snapshot, for code that does not keep a reader. */
 ParameterSnapshot snapshotFromValueTreeState (juce::AudioProcessorValueTreeState& parameters);
 
+/** A parameter's value in plain units. */
+float plainValueOf (const juce::RangedAudioParameter& parameter);
+
 /** The plain value of a parameter, or 0 when the ID is unknown. */
 float getParameterPlainValue (juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
 

@@ -730,12 +730,12 @@ void TharnMachineAudioProcessorEditor::refreshValueTexts()
         }
     }
 
-    if (parameters.getParameter (ParamID::inputGain) != nullptr && !inputValueLabel.isBeingEdited())
+    if (inputGainParameter.exists() && !inputValueLabel.isBeingEdited())
     {
         inputValueLabel.setText (inputGainParameter.text(), juce::dontSendNotification);
         describe (inputGainSlider, "Input gain: " + inputValueLabel.getText());
     }
-    if (parameters.getParameter (ParamID::outputGain) != nullptr && !outputValueLabel.isBeingEdited())
+    if (outputGainParameter.exists() && !outputValueLabel.isBeingEdited())
     {
         outputValueLabel.setText (outputGainParameter.text(), juce::dontSendNotification);
         describe (outputGainSlider, "Output gain: " + outputValueLabel.getText());
@@ -892,10 +892,9 @@ void TharnMachineAudioProcessorEditor::paint (juce::Graphics& g)
 
     creditArea = {};
 
-    auto& parameters = processor.parameters;
-    if (parameters.getParameter (ParamID::oversample) != nullptr)
+    if (oversampleParameter.exists())
         paintValueBox (g, oversampleValueBox.in (light), oversampleParameter.text());
-    if (parameters.getParameter (ParamID::uiSize) != nullptr)
+    if (uiSizeParameter.exists())
         paintValueBox (g, uiSizeValueBox.in (light), EditorLayout::uiSizeText (getWidth()));
 
     const bool bypassed = bypassParameter.value() > 0.5f;
@@ -1231,7 +1230,7 @@ TharnMachineAudioProcessorEditor::ShownParameter::ShownParameter (
 
 float TharnMachineAudioProcessorEditor::ShownParameter::value() const
 {
-    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+    return parameter != nullptr ? plainValueOf (*parameter) : 0.0f;
 }
 
 juce::String TharnMachineAudioProcessorEditor::ShownParameter::text() const

@@ -269,6 +269,7 @@ private:
     {
     public:
         ShownParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
+        bool exists() const noexcept { return parameter != nullptr; }
         float value() const;
         juce::String text() const;
 
